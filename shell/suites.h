@@ -1,0 +1,44 @@
+// The shell's suite pointers: one static pointer per host suite. A deliverable's suite
+// table names the ones it acquires; the others stay null. Every pointer is null outside
+// a message, and also inside one when its acquisition failed: callers check before use.
+#pragma once
+
+#include "api/host_api.h"
+
+extern const QvBlocksSuite* sBlocks;
+extern const QvAccessSuite* sAccess;
+extern const QvMdMemorySuite* sMdMemory;
+extern const QvRealMathSuite* sRealMath;
+extern const QvArtSuite* sArt;
+extern const QvUserSuite* sUser;
+extern const QvDocumentSuite* sDocument;
+extern const QvDocumentViewSuite* sDocumentView;
+extern const QvUndoSuite* sUndo;
+extern const QvMatchingArtSuite* sMatchingArt;
+extern const QvPathSuite* sPath;
+extern const QvPathStyleSuite* sPathStyle;
+extern const QvRandomSuite* sRandom;
+extern const QvUnusedSuite* sTag;
+extern const QvBlendStyleSuite* sBlendStyle;
+extern const QvTransformArtSuite* sTransformArt;
+extern const QvEnvelopeSuite* sEnvelope;
+extern const QvSymbolSuite* sSymbol;
+extern const QvSwatchListSuite* sSwatchList;
+extern const QvUnusedSuite* sShapeConstruction;
+extern const QvRealBezierSuite* sRealBezier;
+extern const QvMenuSuite* sMenu;
+extern const QvFilterSuite* sFilter;
+extern const QvADMBasicSuite* sADMBasic;
+extern const QvADMDialogSuite* sADMDialog;
+extern const QvADMItemSuite* sADMItem;
+extern const QvUnusedSuite* sADMIcon;
+extern const QvUnusedSuite* sADMNotifier;
+extern const QvADMListSuite* sADMList;
+extern const QvADMEntrySuite* sADMEntry;
+extern const QvADMTrackerSuite* sADMTracker;
+
+// Returns kQvSuiteNotFoundErr from the calling function when a suite it needs is missing.
+#define QV_REQUIRE_SUITE(suite) \
+    do {                        \
+        if (!(suite)) return kQvSuiteNotFoundErr; \
+    } while (0)
