@@ -10,17 +10,22 @@
 // Undo: `modify`, `create`, `dispose` and `move` record, on the first touch of an art object
 // inside a transaction, a copy of that object as it was (its before-image). Reverting a
 // transaction puts the before-images back and erases what it created, so its cost is
-// proportional to what changed. Handles (ArtId) are never reused: an id whose art was
-// created in a reverted transaction is dead for good.
+// proportional to what changed. Handles (ArtId) are never reused, not even across documents
+// of one process: an id whose art was created in a reverted transaction is dead for good,
+// and an id of another document is unknown here.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "geometry.h"
 
 namespace qv::doc {
 
@@ -36,21 +41,6 @@ enum class ArtType : std::int16_t {
     Opaque = 21,    // kept verbatim (text, images, ...)
     Layer = 100,    // a top-level container; never matched, never a filter's target
     Root = 101,     // the document's root, parent of the layers
-};
-
-struct Point {
-    double h = 0, v = 0;
-    friend bool operator==(const Point&, const Point&) = default;
-};
-
-struct Rect {
-    double left = 0, top = 0, right = 0, bottom = 0;  // top > bottom
-};
-
-struct Segment {
-    Point p, in, out;
-    bool corner = false;
-    friend bool operator==(const Segment&, const Segment&) = default;
 };
 
 // Colour kinds match the plug-in interface's: 0 gray, 1 process, 2 spot, 3 pattern,
@@ -111,38 +101,70 @@ struct Art {
 
     // What SVG carries through unchanged: element name, id, attributes the importer did
     // not interpret (in their original order), and for opaque art the element's whole XML.
+    // Copies made by `duplicate` and symbol definitions get an empty svgId (the exporter
+    // gives them fresh ids).
     std::string svgElement;
     std::string svgId;
     std::vector<std::pair<std::string, std::string>> svgAttributes;
     std::string opaqueXml;
+
+    friend bool operator==(const Art&, const Art&) = default;
 };
 
 // A symbol definition made from art: a deep copy of it.
 struct Symbol {
     std::string name;
     std::vector<Art> art;  // the copied art, first the copied root, then its descendants
+    bool listed = true;    // shown in the symbol palette
+    friend bool operator==(const Symbol&, const Symbol&) = default;
 };
 
 struct Swatch {
     std::string name;
     Color color;
+    friend bool operator==(const Swatch&, const Swatch&) = default;
 };
 
 // Result of a document operation; the codes are the plug-in interface's (0 = success).
 using Status = std::int32_t;
 
+// Where new or duplicated art goes: child `index` of `parent`.
+struct Placement {
+    ArtId parent = kNoArt;
+    std::size_t index = 0;
+};
+
+// Paint orders (the plug-in interface's numbers).
+enum PaintOrder : int {
+    kPlaceAbove = 1,           // just in front of the reference art
+    kPlaceBelow = 2,           // just behind the reference art
+    kPlaceInsideOnTop = 3,     // frontmost child of the reference art
+    kPlaceInsideOnBottom = 4,  // backmost child of the reference art
+    kPlaceAboveAll = 5,        // frontmost in the current layer
+    kPlaceBelowAll = 6,        // backmost in the current layer
+};
+
 class Document {
-public:
-    Document();
+  public:
+    Document();  // an empty document (no layers) with the default swatch list
 
     // --- Queries -------------------------------------------------------------------------
     ArtId root() const { return root_; }
     const Art* find(ArtId id) const;  // null for dead or unknown ids
     bool alive(ArtId id) const { return find(id) != nullptr; }
-    ArtId layerOf(ArtId id) const;     // the layer holding the art, or kNoArt
-    bool editable(ArtId id) const;     // alive and not on a locked or hidden layer
+    ArtId layerOf(ArtId id) const;  // the innermost layer holding the art (a layer: itself)
+    bool editable(ArtId id) const;  // alive and not on a locked or hidden layer
     // Every live art below `from`, parents before children, front to back.
     std::vector<ArtId> walk(ArtId from) const;
+    // Selected by its own flag or through a selected group or compound path holding it.
+    bool isSelected(ArtId id) const;
+    // Exact geometric bounds of the curves (Bézier extrema included, stroke ignored);
+    // containers: the union of their members; an envelope: its shape. Nullopt for art
+    // without geometry (an empty path, opaque art, an empty group).
+    std::optional<Rect> bounds(ArtId id) const;
+    // Same live art, symbols, swatches and size (the journal and history are not compared).
+    bool sameContent(const Document& other) const;
+    std::size_t artCount() const { return arts_.size(); }
 
     double width = 612, height = 792;  // artboard, points
     std::vector<Swatch> swatches;      // the document's swatch list
@@ -153,39 +175,85 @@ public:
     std::string svgProlog;
 
     // --- Changes (journaled while a transaction is open) ---------------------------------
-    // New art of `type` as child `index` of `parent` (index = children count appends).
+    // New art of `type` as child `index` of `parent` (index = children count appends;
+    // larger indices are clamped). Throws std::invalid_argument for a dead parent.
     ArtId create(ArtType type, ArtId parent, std::size_t index);
     // Mutable access; records the before-image on the first touch in a transaction.
+    // Throws std::out_of_range for a dead id. Change the tree only through create,
+    // dispose and move, never through `parent` or `children`.
     Art& modify(ArtId id);
     // Remove art and its descendants from the tree (kept in the journal for undo).
     Status dispose(ArtId id);
-    // Move art to child `index` of `newParent`.
+    // Move art to child `index` of `newParent` (index counted after the art left its old
+    // place; clamped).
     Status move(ArtId id, ArtId newParent, std::size_t index);
-    // Deep copy of `id` placed as child `index` of `parent`; returns the copy's id.
+    // Deep copy of `id` placed as child `index` of `parent`; returns the copy's id
+    // (kNoArt for a dead id or parent).
     ArtId duplicate(ArtId id, ArtId parent, std::size_t index);
     void addSymbol(Symbol symbol);
+    // A deep copy of `id` and its descendants as a symbol definition (svg ids cleared).
+    Symbol copyAsSymbol(ArtId id, std::string name) const;
+
+    // The layer that paint orders 5 and 6 put art into: the layer of `reference` when it
+    // is alive, else that of the frontmost selected art, else the frontmost unlocked visible
+    // layer. A document without layers gets one (a change, journaled like any other).
+    // Art outside any layer counts as being in the root. kNoArt when every layer is locked
+    // or hidden.
+    ArtId currentLayer(ArtId reference);
+    // Where paint order `order` (1..6) puts new art relative to `reference` (needed by
+    // 1..4). Errors: a bad order or reference ('PARM'), a locked or hidden target ('SEGM'),
+    // 3 and 4 with a reference that holds no children ('TYPE').
+    Status placement(int order, ArtId reference, Placement& out);
+    // Wrap `arts` into a new envelope art placed where the first of them was, with
+    // `shape` as its envelope shape (children: shape, then the arts in the given order).
+    // The arts keep their ids. Fails with 'PARM' for dead, repeated or nested ids.
+    Status makeEnvelope(std::span<const ArtId> arts, ArtId shape, const Warp& options,
+                        ArtId& envelope);
+    // Transform the art's geometry and that of its descendants by `m`; stroke widths are
+    // multiplied by `lineScale` when it is given. Nothing changes when a result would not be
+    // finite ('NaN!').
+    Status transform(ArtId id, const Matrix& m, std::optional<double> lineScale);
 
     // --- Transactions ------------------------------------------------------------------
-    void begin();          // open a transaction
-    void revert();         // back to the transaction's start; it stays open
-    void commit();         // close it; it becomes one step of undo/redo history
-    bool inTransaction() const;
-    bool undo();           // whole committed transactions
+    void begin();     // open a transaction (throws std::logic_error when one is open)
+    void revert();    // back to the transaction's start; it stays open
+    void commit();    // close it; it becomes one step of undo/redo history
+    void rollback();  // revert and close, leaving no history step
+    bool inTransaction() const { return open_.has_value(); }
+    bool undo();  // whole committed transactions; false when none or one is open
     bool redo();
+    std::size_t undoDepth() const { return undoStack_.size(); }
+    std::size_t redoDepth() const { return redoStack_.size(); }
     std::size_t journalSize() const;  // before-images held by the open transaction
 
-private:
-    struct Impl;
-    // Declared by the implementation; see document.cpp.
-    ArtId root_ = kNoArt;
-    std::vector<std::optional<Art>> arts_;  // index = ArtId
+  private:
+    using Images = std::map<ArtId, std::optional<Art>>;  // nullopt: the art did not exist
     struct Journal {
-        std::map<ArtId, std::optional<Art>> before;  // nullopt: created in the transaction
+        Images before;
         std::size_t symbolCount = 0;
-        std::size_t swatchCount = 0;
     };
+    struct Step {
+        Images before, after;
+        std::size_t symbolCount = 0;  // symbols before the step
+        std::vector<Symbol> symbolsAdded;
+    };
+
+    Art* findMutable(ArtId id);
+    void touch(ArtId id);  // record the before-image once per transaction
+    void applyImages(const Images& images);
+    Status detach(ArtId id);  // take art out of its parent's children
+    void attach(ArtId id, ArtId parent, std::size_t index);
+    ArtId copyTree(ArtId id, ArtId parent, std::size_t index);
+    std::optional<Rect> boundsOf(const Art& art) const;
+
+    ArtId root_ = kNoArt;
+    std::unordered_map<ArtId, Art> arts_;  // live art only
     std::optional<Journal> open_;
-    std::vector<std::pair<Journal, std::map<ArtId, std::optional<Art>>>> undoStack_, redoStack_;
+    std::vector<Step> undoStack_, redoStack_;
 };
+
+// The default swatch list of a new document: "[None]", "[Registration]", white, black
+// and a palette of colours.
+std::vector<Swatch> defaultSwatches();
 
 }  // namespace qv::doc

@@ -1,0 +1,470 @@
+#include "document.h"
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+
+namespace qv::doc {
+
+namespace {
+
+// Result codes shared with the plug-in interface (four characters, first one high).
+constexpr Status fourcc(char a, char b, char c, char d) {
+    return static_cast<Status>((static_cast<std::uint32_t>(static_cast<unsigned char>(a)) << 24) |
+                               (static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 16) |
+                               (static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 8) |
+                               static_cast<std::uint32_t>(static_cast<unsigned char>(d)));
+}
+constexpr Status kOk = 0;
+constexpr Status kBadParameter = fourcc('P', 'A', 'R', 'M');
+constexpr Status kLocked = fourcc('S', 'E', 'G', 'M');
+constexpr Status kNotFinite = fourcc('N', 'a', 'N', '!');
+constexpr Status kWrongType = fourcc('T', 'Y', 'P', 'E');
+
+// Ids are unique in the whole process, so that an id never names art of another document.
+std::atomic<ArtId> gNextId{1};
+ArtId freshId() {
+    return gNextId.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool isContainer(ArtType t) {
+    return t == ArtType::Group || t == ArtType::CompoundPath || t == ArtType::Envelope ||
+           t == ArtType::Layer || t == ArtType::Root;
+}
+
+}  // namespace
+
+Document::Document() : swatches(defaultSwatches()) {
+    root_ = freshId();
+    Art root;
+    root.id = root_;
+    root.type = ArtType::Root;
+    arts_.emplace(root_, std::move(root));
+}
+
+// --- Queries -----------------------------------------------------------------------------
+
+const Art* Document::find(ArtId id) const {
+    auto it = arts_.find(id);
+    return it == arts_.end() ? nullptr : &it->second;
+}
+
+Art* Document::findMutable(ArtId id) {
+    auto it = arts_.find(id);
+    return it == arts_.end() ? nullptr : &it->second;
+}
+
+ArtId Document::layerOf(ArtId id) const {
+    for (const Art* a = find(id); a; a = find(a->parent))
+        if (a->type == ArtType::Layer) return a->id;
+    return kNoArt;
+}
+
+bool Document::editable(ArtId id) const {
+    const Art* a = find(id);
+    if (!a || a->type == ArtType::Root) return false;
+    for (; a; a = find(a->parent))
+        if (a->type == ArtType::Layer && (a->locked || a->hidden)) return false;
+    return true;
+}
+
+std::vector<ArtId> Document::walk(ArtId from) const {
+    std::vector<ArtId> out;
+    const Art* start = find(from);
+    if (!start) return out;
+    // Depth first, pre-order; children pushed back to front so the front one pops first.
+    std::vector<ArtId> stack(start->children.rbegin(), start->children.rend());
+    while (!stack.empty()) {
+        const ArtId id = stack.back();
+        stack.pop_back();
+        const Art* a = find(id);
+        if (!a) continue;
+        out.push_back(id);
+        stack.insert(stack.end(), a->children.rbegin(), a->children.rend());
+    }
+    return out;
+}
+
+bool Document::isSelected(ArtId id) const {
+    const Art* a = find(id);
+    if (!a) return false;
+    if (a->selected) return true;
+    for (const Art* p = find(a->parent); p; p = find(p->parent)) {
+        if (p->type != ArtType::Group && p->type != ArtType::CompoundPath) return false;
+        if (p->selected) return true;
+    }
+    return false;
+}
+
+std::optional<Rect> Document::boundsOf(const Art& art) const {
+    switch (art.type) {
+        case ArtType::Path: {
+            const auto& s = art.segments;
+            if (s.empty()) return std::nullopt;
+            Rect r = Rect::of(s[0].p);
+            // Piece i runs from anchor i (out point) to anchor i + 1 (in point); a closed
+            // path also has the piece from the last anchor back to the first.
+            const std::size_t pieces = art.closed ? s.size() : s.size() - 1;
+            for (std::size_t i = 0; i < pieces; ++i) {
+                const Segment& a = s[i];
+                const Segment& b = s[(i + 1) % s.size()];
+                r.include(Bezier{a.p, a.out, b.in, b.p}.bounds());
+            }
+            return r;
+        }
+        case ArtType::Envelope:
+            if (!art.children.empty()) {
+                if (const Art* shape = find(art.children.front())) return boundsOf(*shape);
+            }
+            return std::nullopt;
+        case ArtType::Opaque:
+            return std::nullopt;
+        default: {
+            std::optional<Rect> r;
+            for (ArtId c : art.children)
+                if (const Art* child = find(c)) r = unite(r, boundsOf(*child));
+            return r;
+        }
+    }
+}
+
+std::optional<Rect> Document::bounds(ArtId id) const {
+    const Art* a = find(id);
+    return a ? boundsOf(*a) : std::nullopt;
+}
+
+bool Document::sameContent(const Document& other) const {
+    return root_ == other.root_ && arts_ == other.arts_ && symbols == other.symbols &&
+           swatches == other.swatches && width == other.width && height == other.height;
+}
+
+// --- Journal -----------------------------------------------------------------------------
+
+void Document::touch(ArtId id) {
+    if (!open_) return;
+    auto [it, inserted] = open_->before.try_emplace(id);
+    if (!inserted) return;
+    if (const Art* a = find(id)) it->second = *a;
+}
+
+Art& Document::modify(ArtId id) {
+    Art* a = findMutable(id);
+    if (!a) throw std::out_of_range("no live art with id " + std::to_string(id));
+    touch(id);
+    return *a;
+}
+
+void Document::attach(ArtId id, ArtId parent, std::size_t index) {
+    Art& p = modify(parent);
+    index = std::min(index, p.children.size());
+    p.children.insert(p.children.begin() + static_cast<std::ptrdiff_t>(index), id);
+    modify(id).parent = parent;
+}
+
+Status Document::detach(ArtId id) {
+    Art* a = findMutable(id);
+    if (!a) return kBadParameter;
+    if (a->parent == kNoArt) return kOk;
+    Art& p = modify(a->parent);
+    auto it = std::find(p.children.begin(), p.children.end(), id);
+    if (it != p.children.end()) p.children.erase(it);
+    modify(id).parent = kNoArt;
+    return kOk;
+}
+
+ArtId Document::create(ArtType type, ArtId parent, std::size_t index) {
+    if (!alive(parent))
+        throw std::invalid_argument("no live parent with id " + std::to_string(parent));
+    const ArtId id = freshId();
+    if (open_) open_->before.try_emplace(id, std::nullopt);
+    Art art;
+    art.id = id;
+    art.type = type;
+    arts_.emplace(id, std::move(art));
+    attach(id, parent, index);
+    return id;
+}
+
+Status Document::dispose(ArtId id) {
+    const Art* a = find(id);
+    if (!a || a->type == ArtType::Root) return kBadParameter;
+    detach(id);
+    // The subtree leaves the live set; its before-images (taken now unless this
+    // transaction touched it already) bring it back on revert.
+    for (ArtId gone : [&] {
+             auto ids = walk(id);
+             ids.insert(ids.begin(), id);
+             return ids;
+         }()) {
+        auto it = arts_.find(gone);
+        if (it == arts_.end()) continue;
+        if (open_) {
+            auto [j, inserted] = open_->before.try_emplace(gone);
+            if (inserted) j->second = std::move(it->second);
+        }
+        arts_.erase(it);
+    }
+    return kOk;
+}
+
+Status Document::move(ArtId id, ArtId newParent, std::size_t index) {
+    const Art* a = find(id);
+    const Art* p = find(newParent);
+    if (!a || !p || a->type == ArtType::Root || !isContainer(p->type)) return kBadParameter;
+    for (const Art* up = p; up; up = find(up->parent))
+        if (up->id == id) return kBadParameter;  // into its own subtree
+    detach(id);
+    attach(id, newParent, index);
+    return kOk;
+}
+
+ArtId Document::copyTree(ArtId id, ArtId parent, std::size_t index) {
+    const Art source = *find(id);  // a copy: the map may rehash below
+    const ArtId copy = create(source.type, parent, index);
+    Art& c = modify(copy);
+    const ArtId keepParent = c.parent;
+    c = source;
+    c.id = copy;
+    c.parent = keepParent;
+    c.children.clear();
+    c.svgId.clear();
+    for (ArtId child : source.children)
+        if (alive(child)) copyTree(child, copy, find(copy)->children.size());
+    return copy;
+}
+
+ArtId Document::duplicate(ArtId id, ArtId parent, std::size_t index) {
+    if (!alive(id) || !alive(parent) || id == root_) return kNoArt;
+    return copyTree(id, parent, index);
+}
+
+void Document::addSymbol(Symbol symbol) {
+    symbols.push_back(std::move(symbol));
+}
+
+Symbol Document::copyAsSymbol(ArtId id, std::string name) const {
+    Symbol s;
+    s.name = std::move(name);
+    if (!alive(id)) return s;
+    s.art.push_back(*find(id));
+    for (ArtId d : walk(id)) s.art.push_back(*find(d));
+    for (Art& a : s.art) a.svgId.clear();
+    return s;
+}
+
+// --- Placement ---------------------------------------------------------------------------
+
+ArtId Document::currentLayer(ArtId reference) {
+    auto containerOf = [&](ArtId id) {
+        const ArtId layer = layerOf(id);
+        return layer != kNoArt ? layer : root_;
+    };
+    if (alive(reference) && reference != root_) return containerOf(reference);
+    for (ArtId id : walk(root_)) {
+        const Art* a = find(id);
+        if (a->type != ArtType::Layer && isSelected(id) && editable(id)) return containerOf(id);
+    }
+    const Art& r = *find(root_);
+    bool anyLayer = false;
+    for (ArtId c : r.children) {
+        const Art* a = find(c);
+        if (!a || a->type != ArtType::Layer) continue;
+        anyLayer = true;
+        if (!a->locked && !a->hidden) return c;
+    }
+    if (anyLayer) return kNoArt;
+    const ArtId layer = create(ArtType::Layer, root_, r.children.size());
+    modify(layer).name = "Layer 1";
+    return layer;
+}
+
+Status Document::placement(int order, ArtId reference, Placement& out) {
+    if (order == kPlaceAboveAll || order == kPlaceBelowAll) {
+        if (reference != kNoArt && !alive(reference)) return kBadParameter;
+        const ArtId layer = currentLayer(reference);
+        if (layer == kNoArt) return kLocked;
+        if (layer != root_ && !editable(layer)) return kLocked;
+        out.parent = layer;
+        out.index = order == kPlaceAboveAll ? 0 : find(layer)->children.size();
+        return kOk;
+    }
+    const Art* ref = find(reference);
+    if (order < kPlaceAbove || order > kPlaceBelowAll || !ref || reference == root_)
+        return kBadParameter;
+    if (order == kPlaceAbove || order == kPlaceBelow) {
+        const Art* parent = find(ref->parent);
+        if (!parent) return kBadParameter;
+        if (parent->id != root_ && !editable(parent->id)) return kLocked;
+        const auto pos = static_cast<std::size_t>(
+            std::find(parent->children.begin(), parent->children.end(), reference) -
+            parent->children.begin());
+        out.parent = parent->id;
+        out.index = order == kPlaceAbove ? pos : pos + 1;
+        return kOk;
+    }
+    if (!isContainer(ref->type)) return kWrongType;
+    if (!editable(reference)) return kLocked;
+    out.parent = reference;
+    out.index = order == kPlaceInsideOnTop ? 0 : ref->children.size();
+    return kOk;
+}
+
+// --- Envelopes and transformations -------------------------------------------------------
+
+Status Document::makeEnvelope(std::span<const ArtId> arts, ArtId shape, const Warp& options,
+                              ArtId& envelope) {
+    envelope = kNoArt;
+    if (arts.empty() || !alive(shape) || shape == root_) return kBadParameter;
+    // Every id alive, distinct, and none inside another (or inside the shape).
+    std::vector<ArtId> all(arts.begin(), arts.end());
+    all.push_back(shape);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Art* a = find(all[i]);
+        if (!a || a->type == ArtType::Root || a->type == ArtType::Layer) return kBadParameter;
+        for (std::size_t j = 0; j < all.size(); ++j) {
+            if (i == j) continue;
+            if (all[i] == all[j]) return kBadParameter;
+            for (const Art* up = find(a->parent); up; up = find(up->parent))
+                if (up->id == all[j]) return kBadParameter;
+        }
+    }
+    // The envelope takes the first art's place; inside a compound path it goes just in
+    // front of the compound path, since a compound path holds paths only.
+    ArtId at = arts.front();
+    const Art* parent = find(find(at)->parent);
+    if (!parent) return kBadParameter;
+    if (parent->type == ArtType::CompoundPath) {
+        at = parent->id;
+        parent = find(parent->parent);
+        if (!parent) return kBadParameter;
+    }
+    const auto index = static_cast<std::size_t>(
+        std::find(parent->children.begin(), parent->children.end(), at) - parent->children.begin());
+    const ArtId env = create(ArtType::Envelope, parent->id, index);
+    Art& e = modify(env);
+    e.warp = options;
+    e.warp.style = 0;
+    move(shape, env, 0);
+    for (ArtId a : arts) move(a, env, find(env)->children.size());
+    envelope = env;
+    return kOk;
+}
+
+Status Document::transform(ArtId id, const Matrix& m, std::optional<double> lineScale) {
+    if (!alive(id)) return kBadParameter;
+    if (!m.finite() || (lineScale && !std::isfinite(*lineScale))) return kNotFinite;
+    std::vector<ArtId> ids = walk(id);
+    ids.insert(ids.begin(), id);
+    // Compute first, change afterwards: a result that overflows changes nothing.
+    struct Change {
+        ArtId id;
+        std::vector<Segment> segments;
+        double width;
+    };
+    std::vector<Change> changes;
+    for (ArtId a : ids) {
+        const Art& art = *find(a);
+        Change c{a, art.segments, art.style.strokeWidth};
+        for (Segment& s : c.segments) {
+            s.p = m.apply(s.p);
+            s.in = m.apply(s.in);
+            s.out = m.apply(s.out);
+            if (!isFinite(s.p) || !isFinite(s.in) || !isFinite(s.out)) return kNotFinite;
+        }
+        if (lineScale && (art.type == ArtType::Path || art.type == ArtType::CompoundPath)) {
+            c.width = art.style.strokeWidth * std::abs(*lineScale);
+            if (!std::isfinite(c.width)) return kNotFinite;
+        }
+        if (c.segments.empty() && c.width == art.style.strokeWidth) continue;
+        changes.push_back(std::move(c));
+    }
+    for (Change& c : changes) {
+        Art& art = modify(c.id);
+        art.segments = std::move(c.segments);
+        art.style.strokeWidth = c.width;
+    }
+    return kOk;
+}
+
+// --- Transactions ------------------------------------------------------------------------
+
+void Document::begin() {
+    if (open_) throw std::logic_error("a transaction is already open");
+    open_.emplace();
+    open_->symbolCount = symbols.size();
+}
+
+void Document::applyImages(const Images& images) {
+    for (const auto& [id, image] : images) {
+        if (image)
+            arts_.insert_or_assign(id, *image);
+        else
+            arts_.erase(id);
+    }
+}
+
+void Document::revert() {
+    if (!open_) return;
+    for (auto& [id, image] : open_->before) {
+        if (image)
+            arts_.insert_or_assign(id, std::move(*image));
+        else
+            arts_.erase(id);
+    }
+    open_->before.clear();
+    if (symbols.size() > open_->symbolCount) symbols.resize(open_->symbolCount);
+}
+
+void Document::commit() {
+    if (!open_) return;
+    Journal j = std::move(*open_);
+    open_.reset();
+    const bool symbolsChanged = symbols.size() != j.symbolCount;
+    if (j.before.empty() && !symbolsChanged) return;
+    Step step;
+    for (const auto& [id, image] : j.before) {
+        const Art* now = find(id);
+        // Art created and disposed again inside the transaction left no trace.
+        if (!image && !now) continue;
+        step.after.emplace(id, now ? std::optional<Art>(*now) : std::nullopt);
+    }
+    for (auto& [id, image] : j.before)
+        if (step.after.count(id)) step.before.emplace(id, std::move(image));
+    step.symbolCount = j.symbolCount;
+    if (symbols.size() > j.symbolCount)
+        step.symbolsAdded.assign(symbols.begin() + static_cast<std::ptrdiff_t>(j.symbolCount),
+                                 symbols.end());
+    undoStack_.push_back(std::move(step));
+    redoStack_.clear();
+}
+
+void Document::rollback() {
+    revert();
+    open_.reset();
+}
+
+bool Document::undo() {
+    if (open_ || undoStack_.empty()) return false;
+    Step step = std::move(undoStack_.back());
+    undoStack_.pop_back();
+    applyImages(step.before);
+    symbols.resize(std::min(symbols.size(), step.symbolCount));
+    redoStack_.push_back(std::move(step));
+    return true;
+}
+
+bool Document::redo() {
+    if (open_ || redoStack_.empty()) return false;
+    Step step = std::move(redoStack_.back());
+    redoStack_.pop_back();
+    applyImages(step.after);
+    symbols.insert(symbols.end(), step.symbolsAdded.begin(), step.symbolsAdded.end());
+    undoStack_.push_back(std::move(step));
+    return true;
+}
+
+std::size_t Document::journalSize() const {
+    return open_ ? open_->before.size() : 0;
+}
+
+}  // namespace qv::doc
