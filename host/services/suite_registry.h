@@ -11,7 +11,7 @@
 namespace qv::host {
 
 class SuiteRegistry {
-public:
+  public:
     void add(std::string_view name, std::int32_t version, const void* table) {
         tables_[{std::string(name), version}] = table;
     }
@@ -21,7 +21,7 @@ public:
         return it == tables_.end() ? nullptr : it->second;
     }
 
-private:
+  private:
     std::map<std::pair<std::string, std::int32_t>, const void*> tables_;
 };
 
