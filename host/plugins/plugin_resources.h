@@ -25,6 +25,8 @@ struct TemplateItem {
 struct DialogTemplate {
     std::string title;
     int width = 0, height = 0;  // dialog units
+    int x = 0, y = 0;           // position in dialog units
+    std::uint32_t style = 0;    // window and dialog style bits
     int fontSize = 0;
     std::string fontName;
     std::vector<TemplateItem> items;
@@ -34,14 +36,14 @@ struct DialogTemplate {
 struct PiplProperty {
     std::uint32_t vendor = 0, key = 0;  // four-character codes, first character high
     std::uint32_t id = 0;
-    std::vector<std::uint8_t> data;     // the data bytes (length as declared)
+    std::vector<std::uint8_t> data;  // the data bytes (length as declared)
 };
 
 struct PluginResources {
-    std::map<int, std::string> strings;          // string resource ID -> UTF-8 text
-    std::map<int, DialogTemplate> dialogs;       // dialog template ID -> template
-    std::map<int, std::vector<std::uint8_t>> pipl;  // "PIPL" ID -> raw bytes
-    std::map<std::string, std::string> version;  // version block: key -> value
+    std::map<int, std::string> strings;                      // string resource ID -> UTF-8 text
+    std::map<int, DialogTemplate> dialogs;                   // dialog template ID -> template
+    std::map<int, std::vector<std::uint8_t>> pipl;           // "PIPL" ID -> raw bytes
+    std::map<std::string, std::string> version;              // version block: key -> value
     std::map<std::string, std::vector<std::uint8_t>> other;  // "TYPE/ID" -> raw bytes
 
     // Entry `index` of string list `list` (string resource list + index).
