@@ -41,3 +41,22 @@ static_assert(offsetof(AngulonParams, previewCurrent) == kAngulonPreviewCurrentF
 static_assert(offsetof(AngulonParams, finalRun) == kAngulonFinalRunField * 4,
               "finalRun is field 22");
 static_assert(offsetof(AngulonParams, dialogBoundsSaved) == 28 * 4, "dialogBoundsSaved is 28");
+
+// The 32-bit field index of a block member.
+#define ANGULON_FIELD(member) (static_cast<int32_t>(offsetof(AngulonParams, member) / 4))
+
+enum { kAngulonPresetCount = 13 };
+
+// Entries of the settings popup, IDs 0 .. 12, and of the link popup, IDs 0 .. 3.
+extern const char* const kAngulonPresetNames[kAngulonPresetCount];
+extern const char* const kAngulonLinkNames[4];
+
+// A new block: preview 1, page 1, patternRun 1, viewZoom 100, everything else 0;
+// finalRun and dialogBounds are left as the host delivered them.
+void angulonFillDefaults(void* block);
+// Reset the settings (keeping page, viewZoom, finalRun and the placement) and apply
+// settings entry `choice`; an unknown entry only resets.
+void angulonApplyPreset(void* block, int32_t choice);
+// Reset the settings and draw new ones from the host's random generator, in a fixed
+// order. Without the random suite nothing changes and the host's code is returned.
+QvErr angulonTumble(void* block);

@@ -1,5 +1,5 @@
-// The steps every engine shares: the preview cycle around a run, and the random warp
-// envelope.
+// The steps every engine shares: the preview cycle around a run, random draws, and the
+// random warp envelope.
 #pragma once
 
 #include "api/host_api.h"
@@ -14,6 +14,19 @@ QvErr runBegin(void* block, QvBool8* keepPreview);
 QvErr runEnd(void* block);
 // A failing host call inside a run: releases the selection list and returns `code`.
 QvErr runFail(QvErr code);
+
+// The pieces of runBegin, for engines that do something between them.
+// With `finalRun` 1 and `previewCurrent` 1: sets `previewCurrent` to 0 and returns 1.
+QvBool8 runKeepsPreview(void* block);
+// Undo this message's changes so far (the previous preview); a failure goes through runFail.
+QvErr runUndoPrevious(void);
+// Gather the selection list when it is not gathered; the gather's code is not checked.
+void runEnsureSelection(void);
+
+// One draw of the host's random generator, in [0, 1); 0 without the random suite.
+QvReal randomDraw(void);
+// A sign draw: -1 when the draw is above 0.5, else +1.
+QvReal randomSign(void);
 
 // A warp as the engines draw it.
 typedef struct QvWarpDraw {

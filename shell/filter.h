@@ -4,6 +4,8 @@
 
 #include "api/host_api.h"
 
+struct QvDialogSpec;
+
 // One row of the suite table: acquired in table order at the start of every outermost
 // message and released in the same order at its end.
 typedef struct QvSuiteEntry {
@@ -26,8 +28,12 @@ typedef struct QvFilterDefinition {
     QvFillDefaultsProc fillDefaults;
     QvDialogInitProc dialogInit;
     QvEngineProc engine;
-    int32_t previewCurrentField;  // index of the 32-bit field `previewCurrent`
-    int32_t finalRunField;        // index of the 32-bit field `finalRun`
+    int32_t previewCurrentField;        // index of the 32-bit field `previewCurrent`
+    int32_t finalRunField;              // index of the 32-bit field `finalRun`
+    const struct QvDialogSpec* dialog;  // the filter dialog's tables (dialog.h)
 } QvFilterDefinition;
+
+// Largest parameter block the shell keeps a copy of while the filter dialog is open.
+enum { kQvMaxBlockBytes = 4096 };
 
 extern const QvFilterDefinition kQvFilter;

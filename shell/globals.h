@@ -4,11 +4,11 @@
 #include "api/host_api.h"
 
 typedef struct QvGlobals {
-    QvFilterHandle filter;             // the one filter start-up registered
-    int32_t filterCount;               // filters registered (0 or 1)
-    const QvBasicSuite* basic;         // the basic suite of the start-up message
-    QvMemHandle selection;             // the selection list's art handles, or null
-    int32_t selectionCount;            // entries in the list; -1 = not gathered
+    QvFilterHandle filter;      // the one filter start-up registered
+    int32_t filterCount;        // filters registered (0 or 1)
+    const QvBasicSuite* basic;  // the basic suite of the start-up message
+    QvMemHandle selection;      // the selection list's art handles, or null
+    int32_t selectionCount;     // entries in the list; -1 = not gathered
 } QvGlobals;
 
 extern QvGlobals* gGlobals;

@@ -38,7 +38,24 @@ extern const QvADMEntrySuite* sADMEntry;
 extern const QvADMTrackerSuite* sADMTracker;
 
 // Returns kQvSuiteNotFoundErr from the calling function when a suite it needs is missing.
-#define QV_REQUIRE_SUITE(suite) \
-    do {                        \
+#define QV_REQUIRE_SUITE(suite)                   \
+    do {                                          \
         if (!(suite)) return kQvSuiteNotFoundErr; \
     } while (0)
+
+// The address of a suite pointer as a suite table row stores it.
+#define QV_SUITE_SLOT(pointer) (reinterpret_cast<const void**>(&(pointer)))
+
+// Acquire the deliverable's suite table (kQvFilter.suites) through `basic`. Only the
+// outermost call walks the table; nested calls only count. Failures before "ADM Basic
+// Suite" is acquired are passed over (the pointer stays null); a failure after it is
+// announced with the dialog manager's basic alert and ends the walk with its code.
+QvErr suitesAcquire(const QvBasicSuite* basic);
+// Release the table at the end of the outermost call, in table order, stopping at the
+// first failing release. Suites whose acquisition failed are not released. Returns 0 or
+// the failing release's code.
+QvErr suitesRelease(const QvBasicSuite* basic);
+// Number of PluginMain calls currently holding the suites (0 between messages).
+int16_t suitesNesting(void);
+// Set the nesting counter (reload starts again from 0).
+void suitesResetNesting(void);

@@ -1,0 +1,97 @@
+// Filter registration and the parameter-block cycle: Get Parameters runs the dialog on the
+// block, Go runs the engine in final mode.
+#include <string.h>
+
+#include "block.h"
+#include "error_report.h"
+#include "filter.h"
+#include "globals.h"
+#include "host_strings.h"
+#include "plugin.h"
+#include "selection.h"
+#include "suites.h"
+
+namespace {
+
+// Category and title are read with at most this many bytes.
+constexpr int32_t kMenuStringMax = 65;
+
+}  // namespace
+
+QvErr registerFilter(QvMessageData* message) {
+    QV_REQUIRE_SUITE(sADMBasic);
+    char category[kMenuStringMax + 1] = {};
+    char title[kMenuStringMax + 1] = {};
+    // One pair only: entries 1 and 2 of the menu list. An unreadable or empty category
+    // registers nothing.
+    if (sADMBasic->GetIndexString(message->self, kQvMenuStringList, 1, category, kMenuStringMax) !=
+        kQvNoErr)
+        category[0] = 0;
+    int32_t count = 0;
+    if (category[0] != 0) {
+        QV_REQUIRE_SUITE(sFilter);
+        QV_REQUIRE_SUITE(sMenu);
+        if (sADMBasic->GetIndexString(message->self, kQvMenuStringList, 2, title, kMenuStringMax) !=
+            kQvNoErr)
+            title[0] = 0;
+        QvFilterMenuData menu;
+        menu.category = toLengthPrefixed(category);
+        menu.title = toLengthPrefixed(title);
+        QvErr error =
+            sFilter->AddFilter(message->self, kQvFilter.pluginName, &menu, 0, &gGlobals->filter);
+        if (error != kQvNoErr) return error;
+        QvMenuItemHandle item = nullptr;
+        error = sFilter->GetFilterMenuItem(gGlobals->filter, &item);
+        if (error != kQvNoErr) return error;
+        error = sMenu->UpdateMenuItemAutomatically(item, kQvAutoEnableMenuItem, 0, 0,
+                                                   kQvPathArtMask, 0, 0, 0);
+        if (error != kQvNoErr) return error;
+        count = 1;
+    }
+    gGlobals->filterCount = count;
+    return kQvNoErr;
+}
+
+QvErr getFilterParameters(QvFilterMessage* message) {
+    // Only the registered filter has a dialog.
+    if (!gGlobals || gGlobals->filterCount < 1 || message->filter != gGlobals->filter)
+        return kQvBadParameterErr;
+    if (kQvFilter.blockSize <= 0 || kQvFilter.blockSize > kQvMaxBlockBytes)
+        return kQvBadParameterErr;
+
+    if (!message->parameters) {
+        QV_REQUIRE_SUITE(sMdMemory);
+        QvErr error = sMdMemory->NewHandle(kQvFilter.blockSize, &message->parameters);
+        if (error != kQvNoErr) return error;
+        if (!message->parameters || !*message->parameters) return kQvNoMemoryBlockErr;
+        kQvFilter.fillDefaults(*message->parameters);
+    }
+    if (!*message->parameters) return kQvNoMemoryBlockErr;
+    QV_REQUIRE_SUITE(sADMDialog);
+    QV_REQUIRE_SUITE(sUndo);
+
+    void* block = *message->parameters;
+    unsigned char saved[kQvMaxBlockBytes];
+    memcpy(saved, block, static_cast<size_t>(kQvFilter.blockSize));
+
+    int32_t closedBy = sADMDialog->Modal(message->d.self, kQvFilter.pluginName, kQvFilterDialog, 0,
+                                         kQvFilter.dialogInit, block);
+    if (closedBy == 1) return kQvNoErr;
+
+    // Any other close takes back every preview and every change of the block.
+    QvErr error = sUndo->UndoChanges();
+    if (error != kQvNoErr) return error;
+    memcpy(block, saved, static_cast<size_t>(kQvFilter.blockSize));
+    blockSetInt(block, kQvFilter.previewCurrentField, 0);
+    selectionRelease();
+    return kQvStopErr;
+}
+
+QvErr goFilter(QvFilterMessage* message) {
+    // Go answers 0 whatever happens; without a block there is nothing to run.
+    if (!message->parameters || !*message->parameters) return kQvNoErr;
+    void* block = *message->parameters;
+    blockSetInt(block, kQvFilter.finalRunField, 1);
+    kQvFilter.engine(block);
+    return kQvNoErr;
+}
