@@ -1,0 +1,126 @@
+// qvhost: loads the filter plug-ins, opens SVG files, runs a filter with its dialog driven by
+// the command line, and saves SVG (and a PNG preview).
+#include <CLI/CLI.hpp>
+#include <exception>
+#include <iostream>
+
+#include "arguments.h"
+#include "commands.h"
+
+namespace {
+
+constexpr const char* kActionHelp[][2] = {
+    {"--preset", "choose TEXT in the dialog's presets popup (blanks trimmed)"},
+    {"--set", "ID=VALUE: type VALUE into number field ID"},
+    {"--check", "ID=0|1: set check box ID"},
+    {"--choose", "ID=TEXT|INDEX: choose an entry of popup ID"},
+    {"--press", "TEXT|ID: press a button"},
+    {"--pick", "ID=H,V: drag value picker ID to the artwork point (H, V)"},
+    {"--page", "N: show page N of the dialog"},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace qv::cli;
+    CLI::App app{"qvhost: runs the QV27 path filters on SVG drawings"};
+    app.require_subcommand(1);
+
+    CommonOptions common;
+    common.executable = argv[0];
+    std::string pluginsDir;
+    app.add_option("--plugins", pluginsDir, "folder of the plug-in libraries")->type_name("DIR");
+
+    // list
+    auto* list = app.add_subcommand("list", "the filters of the plug-ins found");
+
+    // about
+    std::string aboutPlugin;
+    auto* about = app.add_subcommand("about", "the About box's texts of a plug-in");
+    about->add_option("PLUGIN", aboutPlugin, "deliverable name or short form")->required();
+
+    // describe
+    std::string describePlugin;
+    auto* describe = app.add_subcommand("describe", "the pages and items of a filter's dialog");
+    describe->add_option("PLUGIN", describePlugin, "deliverable name or short form")->required();
+
+    // apply
+    ApplyOptions apply;
+    std::string select;
+    auto* applyCmd =
+        app.add_subcommand("apply",
+                           "run a filter on the paths of an SVG drawing, its dialog driven by the "
+                           "dialog actions in the order given");
+    applyCmd->add_option("PLUGIN", apply.plugin, "deliverable name or short form")->required();
+    applyCmd->add_option("IN", apply.input, "the drawing (SVG)")->required();
+    applyCmd->add_option("-o,--output", apply.output, "where to write the result (SVG)")
+        ->required()
+        ->type_name("OUT.svg");
+    applyCmd->add_option("--png", apply.png, "also write a PNG preview")->type_name("OUT.png");
+    applyCmd->add_option("--seed", apply.seed, "seed of the host's random generator (default 1)")
+        ->type_name("N");
+    applyCmd->add_option("--swatches", apply.swatches, "the document's colours (GIMP palette)")
+        ->type_name("FILE.gpl");
+    applyCmd->add_option("--select", select, "run on the art with these SVG ids only")
+        ->type_name("ID,...");
+    applyCmd->add_option("--state", apply.state, "keep the filters' parameters in FILE (JSON)")
+        ->type_name("FILE");
+    for (const auto& [name, help] : kActionHelp) {
+        const std::string option = name;
+        applyCmd
+            ->add_option_function<std::string>(
+                option,
+                [&apply, option](const std::string& value) {
+                    apply.actions.push_back(qv::adm::parseScriptAction(option, value));
+                },
+                help)
+            ->trigger_on_parse()
+            ->allow_extra_args(false);
+    }
+    auto* cancel = applyCmd->add_flag("--cancel", apply.cancel, "close the dialog with Cancel");
+    auto* last = applyCmd->add_flag("--last", apply.last,
+                                    "repeat the filter without its dialog on the kept parameters");
+    cancel->excludes(last);
+    applyCmd->add_flag("--progress", apply.progress, "show progress on standard error");
+
+    // send (for tests and diagnosis): one message to a plug-in.
+    std::string sendPlugin, sendCaller, sendSelector;
+    auto* send = app.add_subcommand("send", "send one message to a plug-in");
+    send->group("");
+    send->add_option("PLUGIN", sendPlugin)->required();
+    send->add_option("CALLER", sendCaller)->required();
+    send->add_option("SELECTOR", sendSelector)->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    } catch (const std::exception& e) {
+        std::cerr << "qvhost: " << e.what() << "\n";
+        return 2;
+    }
+
+    try {
+        if (!pluginsDir.empty()) common.plugins = pluginsDir;
+        if (*list) return listFilters(common);
+        if (*about) return showAbout(common, aboutPlugin);
+        if (*describe) return describeDialog(common, describePlugin);
+        if (*send) return sendMessage(common, sendPlugin, sendCaller, sendSelector);
+        if (*applyCmd) {
+            if (!select.empty() || applyCmd->count("--select"))
+                apply.select = parseIdList("--select", select);
+            if (apply.last && !apply.actions.empty())
+                throw UsageError(
+                    "--last repeats the filter without its dialog: it takes no "
+                    "dialog actions");
+            return applyFilter(common, apply);
+        }
+    } catch (const UsageError& e) {
+        std::cerr << "qvhost: " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "qvhost: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,211 @@
+// The host session: the plug-ins loaded into one run of the host, the suites they acquire,
+// the messages sent to them and the filters they register.
+//
+// The session owns the suite registry, the host services (document, memory, random...), the
+// dialog manager and every loaded plug-in. It answers the basic suite (acquire and release
+// by name and version, string equality), "SP Access Suite", "AI Filter Suite" and
+// "AI Menu Suite"; the other suites come from the services and the dialog manager.
+//
+// Life cycle: add() sends "SP Interface"/"Startup"; the destructor sends "Shutdown" to every
+// running plug-in, newest first. A filter invocation is "AI Filter"/"AI Get Parameters"
+// then, when that answered 0, "AI Filter"/"AI Go", inside one document transaction that
+// becomes one step of the host's undo history.
+//
+// The plug-in side reaches the session through plain function tables that carry no
+// context; the session therefore keeps the plug-in a message is addressed to on a stack of
+// message scopes (messages nest while a modal dialog is open). One session at a time.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "api/host_api.h"
+#include "plugin_module.h"
+#include "suite_registry.h"
+
+namespace qv::doc {
+class Document;
+}
+namespace qv::adm {
+class EventSource;
+class DialogManager;
+}  // namespace qv::adm
+
+namespace qv::host {
+
+class StateFile;
+class HostServices;
+
+class SessionError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+class LoadedPlugin;
+
+// How the host's menu keeps a filter's item up to date (UpdateMenuItemAutomatically).
+struct MenuRule {
+    bool automatic = false;
+    std::int32_t action = 0;
+    std::int32_t inArtworkMask = 0, notInArtworkMask = 0;
+    std::int32_t selectedMask = 0, notSelectedMask = 0;
+    std::int32_t ifTrue = 0, ifNotTrue = 0;
+};
+
+// A filter a plug-in registered with AddFilter: one entry of the host's Filter menu.
+struct RegisteredFilter {
+    LoadedPlugin* plugin = nullptr;
+    std::string name;                  // the name the plug-in registered it under
+    std::string category;              // the menu category, "KMT <Paths>"
+    std::string title;                 // the menu title, "Angulon..."
+    QvMemHandle parameters = nullptr;  // the filter's parameter block, kept between runs
+    MenuRule menu;
+};
+
+class LoadedPlugin {
+  public:
+    explicit LoadedPlugin(std::unique_ptr<PluginModule> module);
+
+    const std::string& deliverable() const { return module_->deliverable(); }
+    const PluginResources& resources() const { return module_->resources(); }
+    // The reference the plug-in receives as its `self`.
+    QvPluginRef ref() const;
+
+    bool running() const { return running_; }    // started and not shut down
+    bool unloaded() const { return unloaded_; }  // between "Unload" and "Reload"
+    // The globals field the host keeps for the plug-in (handed over at "Unload").
+    void* globals() const { return globals_; }
+
+    // Outstanding acquisitions per (suite name, version): acquisitions minus releases.
+    const std::map<std::pair<std::string, std::int32_t>, int>& acquisitions() const {
+        return acquisitions_;
+    }
+    // Sum of all outstanding acquisitions; 0 when they balance.
+    int outstandingAcquisitions() const;
+    // Every acquisition made so far, balanced or not.
+    int totalAcquisitions() const { return totalAcquisitions_; }
+
+  private:
+    friend class Session;
+    friend struct SessionSuites;
+    std::unique_ptr<PluginModule> module_;
+    bool running_ = false;
+    bool unloaded_ = false;
+    void* globals_ = nullptr;
+    std::map<std::pair<std::string, std::int32_t>, int> acquisitions_;
+    int totalAcquisitions_ = 0;
+};
+
+// The outcome of a filter invocation.
+struct Invocation {
+    enum class Outcome { Applied, Cancelled, Failed };
+    Outcome outcome = Outcome::Applied;
+    QvErr code = kQvNoErr;  // the code of the message that failed or cancelled
+    std::string selector;   // that message's selector
+    std::string message;    // why a dialog was abandoned (a script event that failed)
+    bool applied() const { return outcome == Outcome::Applied; }
+};
+
+// Text of a result code as the error dialog shows four-character codes: 'STOP', or the
+// decimal number when the code is not four printable characters.
+std::string describeCode(QvErr code);
+
+struct SessionOptions {
+    std::uint64_t seed = 1;  // the random service's seed
+};
+
+class Session {
+  public:
+    explicit Session(SessionOptions options = {});
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // --- Plug-ins ---------------------------------------------------------------------
+    // Takes the plug-in and sends it "SP Interface"/"Startup". Throws SessionError naming
+    // the plug-in and the code when start-up fails (the plug-in stays listed, not running).
+    LoadedPlugin& add(std::unique_ptr<PluginModule> module);
+    const std::vector<std::unique_ptr<LoadedPlugin>>& plugins() const { return plugins_; }
+    LoadedPlugin* findPlugin(std::string_view deliverable);
+    // The plug-in a `self` reference stands for, or null.
+    LoadedPlugin* pluginFor(QvPluginRef self) const;
+
+    // --- Messages ---------------------------------------------------------------------
+    // Any caller and selector with the common message record; the globals field goes in
+    // and comes back as the host keeps it.
+    QvErr send(LoadedPlugin& plugin, const char* caller, const char* selector);
+    QvErr about(LoadedPlugin& plugin);
+    // "SP Access"/"Unload": the host keeps the globals field the plug-in hands over.
+    QvErr unload(LoadedPlugin& plugin);
+    // "SP Access"/"Reload": the kept globals field goes back.
+    QvErr reload(LoadedPlugin& plugin);
+    // "SP Interface"/"Shutdown" (also sent by the destructor).
+    QvErr shutdown(LoadedPlugin& plugin);
+
+    // --- Filters ----------------------------------------------------------------------
+    std::vector<RegisteredFilter*> filters() const;
+    RegisteredFilter* filterOf(const LoadedPlugin& plugin) const;
+    // The filter a handle stands for, or null.
+    RegisteredFilter* filterFor(QvFilterHandle handle) const;
+    // Whether the filter's menu item is enabled for the current document and selection.
+    bool menuItemEnabled(const RegisteredFilter& filter) const;
+
+    // "AI Get Parameters" (its dialog takes its events from `events`), then "AI Go".
+    // A dialog abandoned because an event could not be applied makes the invocation fail
+    // with the dialog manager's message.
+    Invocation invoke(RegisteredFilter& filter, std::shared_ptr<adm::EventSource> events);
+    // "AI Go" alone on the kept parameter block: repeats the filter without its dialog.
+    Invocation repeat(RegisteredFilter& filter);
+    // The filter last applied, or null.
+    RegisteredFilter* lastFilter() const { return lastFilter_; }
+
+    // The kept parameter block's bytes, or nullopt when the filter has none yet.
+    std::optional<std::vector<std::uint8_t>> parameterBytes(const RegisteredFilter& filter) const;
+    // Replaces the kept parameter block by a new one holding `bytes`.
+    void setParameterBytes(RegisteredFilter& filter, std::span<const std::uint8_t> bytes);
+    // Parameter blocks from and into a state file, matched by deliverable and filter name.
+    void restoreParameters(const StateFile& state);
+    void keepParameters(StateFile& state) const;
+
+    // --- Document and services --------------------------------------------------------
+    doc::Document& document();
+    // Replaces the document (no filter may be running).
+    void setDocument(doc::Document document);
+    // The host's undo and redo: whole filter invocations.
+    bool undo();
+    bool redo();
+
+    adm::DialogManager& dialogs();
+    HostServices& hostServices();
+    const SuiteRegistry& registry() const { return registry_; }
+
+    // The session the plug-in side is talking to (the one alive), or null.
+    static Session* current();
+
+  private:
+    friend struct SessionSuites;
+    class MessageScope;
+
+    QvErr dispatch(LoadedPlugin& plugin, const char* caller, const char* selector, void* message);
+    QvErr sendFilterMessage(RegisteredFilter& filter, const char* selector);
+    void finishCancelled();
+
+    struct Parts;  // document, host services, dialog manager
+    SuiteRegistry registry_;
+    std::unique_ptr<Parts> parts_;
+    std::vector<std::unique_ptr<LoadedPlugin>> plugins_;
+    std::vector<std::unique_ptr<RegisteredFilter>> filters_;
+    RegisteredFilter* lastFilter_ = nullptr;
+    std::vector<LoadedPlugin*> messageStack_;  // innermost last
+};
+
+}  // namespace qv::host
