@@ -1,6 +1,7 @@
 // Plug-in loading: the compiled resources of every deliverable (property list, string lists,
 // dialog templates, version block), the same resources read back from the built libraries,
 // the test plug-in's messages, and the loader's refusals of broken files.
+#include <elf.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -145,6 +146,11 @@ const TemplateItem& itemById(const DialogTemplate& dlg, int id) {
         if (item.id == id) return item;
     }
     throw std::runtime_error("no item " + std::to_string(id));
+}
+
+Bytes readBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 fs::path compiledScript(const std::string& name) {
@@ -439,8 +445,7 @@ TEST(PropertyListRead, RefusesWhatIsNotAFilterPlugin) {
 // (a prefix that ends between resources) or throws an error naming the source.
 
 TEST(ResourceRead, EveryTruncationIsParsedOrRefusedCleanly) {
-    std::ifstream in(compiledScript("QV27_Angulon"), std::ios::binary);
-    const Bytes all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Bytes all = readBytes(compiledScript("QV27_Angulon"));
     ASSERT_GT(all.size(), 1000u);
     int refused = 0;
     for (std::size_t n = 0; n < all.size(); ++n) {
@@ -453,6 +458,20 @@ TEST(ResourceRead, EveryTruncationIsParsedOrRefusedCleanly) {
     }
     EXPECT_GT(refused, 0);
     EXPECT_NO_THROW(parseResources(all, "whole.res"));
+}
+
+TEST(ResourceRead, OverwrittenBytesAreParsedOrRefusedCleanly) {
+    const Bytes all = readBytes(compiledScript("QV27_Angulon"));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        // 0xFF makes the largest lengths and counts, and the name-or-number marker.
+        Bytes bad = all;
+        bad[i] = 0xFF;
+        try {
+            parseResources(bad, "bad.res");
+        } catch (const PluginError& e) {
+            ASSERT_THAT(e.what(), StartsWith("bad.res: damaged resource")) << i;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -640,6 +659,44 @@ TEST(Loader, RefusesBrokenFilesWithAMessageNamingTheFile) {
             EXPECT_EQ(std::string(e.what()).rfind(c.file.string() + c.message, 0), 0u) << e.what();
         }
     }
+}
+
+// Damaged file and section headers are refused with the file's name, never read past the
+// file or allocated from a bogus size. The library is only read here, not loaded.
+TEST(Loader, DamagedElfHeadersAreRefusedCleanly) {
+    TempDir tmp;
+    const Bytes good = readBytes(fs::path(QV_TEST_PLUGIN_DIR) / "QV27_TestPlugin.so");
+    Elf64_Ehdr header;
+    ASSERT_GE(good.size(), sizeof header);
+    std::memcpy(&header, good.data(), sizeof header);
+    const std::size_t tableEnd = header.e_shoff + std::size_t{header.e_shnum} * header.e_shentsize;
+    ASSERT_LE(tableEnd, good.size());
+
+    std::vector<std::size_t> positions;
+    for (std::size_t i = 0; i < sizeof header; ++i) positions.push_back(i);
+    for (std::size_t i = header.e_shoff; i < tableEnd; ++i) positions.push_back(i);
+    const fs::path file = tmp.path() / "bad.so";
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(good.data()),
+               static_cast<std::streamsize>(good.size()));
+    // Damage one byte at a time in place, and put it back after each read.
+    auto poke = [&file](std::size_t at, std::uint8_t value) {
+        std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(at));
+        out.put(static_cast<char>(value));
+    };
+    int refused = 0;
+    for (std::size_t i : positions) {
+        poke(i, static_cast<std::uint8_t>(good[i] ^ 0xFF));
+        try {
+            readPluginResources(file);
+        } catch (const PluginError& e) {
+            ++refused;
+            ASSERT_THAT(e.what(), StartsWith(file.string() + ": ")) << i;
+        }
+        poke(i, good[i]);
+    }
+    EXPECT_GT(refused, 0);
 }
 
 // ---------------------------------------------------------------------------------------

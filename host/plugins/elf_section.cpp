@@ -27,9 +27,15 @@ class FileReader {
 
     std::uint64_t size() const { return size_; }
 
-    void read(std::uint64_t offset, void* out, std::uint64_t n, const char* what) {
-        if (offset > size_ || n > size_ - offset)
+    // Fails unless [offset, offset + n) lies inside the file.
+    void checkRange(std::uint64_t offset, std::uint64_t n, const char* what) const {
+        if (offset > size_ || n > size_ - offset) {
             fail(std::string("damaged ELF file: ") + what + " lies outside the file");
+        }
+    }
+
+    void read(std::uint64_t offset, void* out, std::uint64_t n, const char* what) {
+        checkRange(offset, n, what);
         in_.seekg(static_cast<std::streamoff>(offset));
         in_.read(static_cast<char*>(out), static_cast<std::streamsize>(n));
         if (!in_) fail("read error");
@@ -95,6 +101,7 @@ std::optional<std::vector<std::uint8_t>> findSection(FileReader& in, bool swap,
     if (shstrndx >= shnum) in.fail("damaged ELF file: no section name table");
 
     const Section names = readSection(shstrndx);
+    in.checkRange(names.offset, names.size, "the section name table");
     std::vector<char> nameTable(names.size);
     const char* const tableEnd = nameTable.data() + nameTable.size();
     in.read(names.offset, nameTable.data(), names.size, "the section name table");
@@ -108,6 +115,7 @@ std::optional<std::vector<std::uint8_t>> findSection(FileReader& in, bool swap,
         if (s.type == SHT_NOBITS) {
             in.fail("damaged ELF file: section " + std::string(wanted) + " holds no bytes");
         }
+        in.checkRange(s.offset, s.size, "a section's bytes");
         std::vector<std::uint8_t> bytes(s.size);
         in.read(s.offset, bytes.data(), s.size, "a section's bytes");
         return bytes;
