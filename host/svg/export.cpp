@@ -1,0 +1,542 @@
+// Writing the document as SVG.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <pugixml.hpp>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "svg/internal.h"
+#include "svg/svg.h"
+
+namespace qv::svg {
+
+using doc::Art;
+using doc::ArtId;
+using doc::ArtType;
+using doc::Document;
+using namespace detail;
+
+namespace {
+
+constexpr const char* kInkscapeNs = "http://www.inkscape.org/namespaces/inkscape";
+constexpr const char* kSodipodiNs = "http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd";
+
+struct Failure {
+    std::string message;
+};
+
+using Lookup = std::function<const Art*(ArtId)>;
+
+std::string prefixOf(std::string_view qname) {
+    const auto c = qname.find(':');
+    return c == std::string_view::npos ? std::string() : std::string(qname.substr(0, c + 1));
+}
+
+bool sameGeometry(const std::vector<Subpath>& a, const std::vector<Subpath>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].closed != b[i].closed || a[i].segments.size() != b[i].segments.size())
+            return false;
+        for (std::size_t j = 0; j < a[i].segments.size(); ++j) {
+            const auto& s = a[i].segments[j];
+            const auto& t = b[i].segments[j];
+            if (!(s.p == t.p && s.in == t.in && s.out == t.out)) return false;
+        }
+    }
+    return true;
+}
+
+// Ids written as id="..." inside kept XML.
+void collectIds(std::string_view xml, std::set<std::string>& ids) {
+    for (std::size_t p = xml.find("id="); p != std::string_view::npos; p = xml.find("id=", p + 3)) {
+        if (p == 0 || !std::isspace(static_cast<unsigned char>(xml[p - 1])) || p + 3 >= xml.size())
+            continue;
+        const char q = xml[p + 3];
+        if (q != '"' && q != '\'') continue;
+        const auto e = xml.find(q, p + 4);
+        if (e == std::string_view::npos) continue;
+        ids.emplace(xml.substr(p + 4, e - p - 4));
+    }
+}
+
+class Exporter {
+  public:
+    Exporter(const Document& doc, const ExportOptions& opt) : doc_(doc), opt_(opt) {}
+    std::string run();
+
+  private:
+    [[noreturn]] void fail(const Art& a, const std::string& what) const {
+        throw Failure{"art " + std::to_string(a.id) +
+                      (a.svgId.empty() ? std::string() : " (id \"" + a.svgId + "\")") + ": " +
+                      what};
+    }
+    std::string freshId(const char* stem) {
+        for (;;) {
+            std::string id = std::string("qv-") + stem + "-" + std::to_string(++counter_);
+            if (used_.insert(id).second) return id;
+        }
+    }
+    std::string idFor(const Art& a, const char* stem, bool needed) {
+        if (!a.svgId.empty()) {
+            auto it = owner_.find(a.svgId);
+            if (it != owner_.end() && it->second == a.id) return a.svgId;
+            return freshId(stem);
+        }
+        return needed ? freshId(stem) : std::string();
+    }
+    void noteIds(const Art& a) {
+        if (!a.svgId.empty()) {
+            auto [it, fresh] = owner_.emplace(a.svgId, a.id);
+            if (!fresh && a.id < it->second) it->second = a.id;
+            used_.insert(a.svgId);
+        }
+        if (!a.opaqueXml.empty()) collectIds(a.opaqueXml, used_);
+    }
+
+    pugi::xml_node appendElement(pugi::xml_node parent, const std::string& name, int depth) {
+        indent(parent, depth);
+        return parent.append_child(name.c_str());
+    }
+    void indent(pugi::xml_node parent, int depth) {
+        parent.append_child(pugi::node_pcdata)
+            .set_value(("\n" + std::string(2 * depth, ' ')).c_str());
+    }
+    static void setAttributes(pugi::xml_node e, const Attributes& attrs) {
+        for (const auto& [k, v] : attrs) e.append_attribute(k.c_str()).set_value(v.c_str());
+    }
+    void setId(Attributes& attrs, const std::string& id) {
+        if (id.empty()) return;
+        if (findAttribute(attrs, "id"))
+            setAttribute(attrs, "id", id);
+        else
+            attrs.insert(attrs.begin(), {"id", id});
+    }
+
+    void writeChildren(pugi::xml_node parent, const Art& a, const Lookup& find, const Computed& ctx,
+                       const Matrix& ctm, int depth);
+    void writeArt(pugi::xml_node parent, const Art& a, const Lookup& find, const Computed& ctx,
+                  const Matrix& ctm, int depth);
+    void writePath(pugi::xml_node parent, const Art& a, const Lookup& find, const Computed& ctx,
+                   const Matrix& ctm, int depth);
+    void writeOpaque(pugi::xml_node parent, const Art& a, const Matrix& ctm, int depth);
+    void writeContainer(pugi::xml_node parent, const Art& a, const Lookup& find,
+                        const Computed& ctx, const Matrix& ctm, int depth);
+
+    double percentBase() const { return std::hypot(frame_.width, frame_.height) / std::sqrt(2.0); }
+
+    const Document& doc_;
+    ExportOptions opt_;
+    Frame frame_;
+    int decimals_ = 9;
+    PaintServerKind kind_;
+    std::map<std::string, std::string> servers_;
+    std::map<std::string, ArtId> owner_;
+    std::set<std::string> used_;
+    int counter_ = 0;
+    bool needInkscape_ = false, needSodipodi_ = false;
+};
+
+void Exporter::writeChildren(pugi::xml_node parent, const Art& a, const Lookup& find,
+                             const Computed& ctx, const Matrix& ctm, int depth) {
+    // Children are listed front to back; SVG paints back to front.
+    for (auto it = a.children.rbegin(); it != a.children.rend(); ++it) {
+        if (const Art* k = find(*it)) writeArt(parent, *k, find, ctx, ctm, depth);
+    }
+}
+
+void Exporter::writeArt(pugi::xml_node parent, const Art& a, const Lookup& find,
+                        const Computed& ctx, const Matrix& ctm, int depth) {
+    switch (a.type) {
+        case ArtType::Path:
+        case ArtType::CompoundPath:
+            return writePath(parent, a, find, ctx, ctm, depth);
+        case ArtType::Opaque:
+            return writeOpaque(parent, a, ctm, depth);
+        case ArtType::Group:
+        case ArtType::Layer:
+        case ArtType::Envelope:
+            return writeContainer(parent, a, find, ctx, ctm, depth);
+        case ArtType::Root:
+            return writeChildren(parent, a, find, ctx, ctm, depth);
+    }
+}
+
+void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find,
+                         const Computed& ctx, const Matrix& ctm, int depth) {
+    std::vector<Subpath> current;
+    if (a.type == ArtType::Path) {
+        current.push_back({a.segments, a.closed});
+    } else {
+        for (ArtId m : a.children) {
+            if (const Art* p = find(m); p && p->type == ArtType::Path) {
+                current.push_back({p->segments, p->closed});
+            }
+        }
+    }
+    for (const Subpath& sp : current) {
+        for (const doc::Segment& s : sp.segments) {
+            for (double x : {s.p.h, s.p.v, s.in.h, s.in.v, s.out.h, s.out.v}) {
+                if (!std::isfinite(x)) fail(a, "a coordinate is not a finite number");
+            }
+        }
+    }
+    Attributes attrs = a.svgAttributes;
+    std::string name = a.svgElement.empty() ? std::string("path") : a.svgElement;
+    Matrix own;
+    std::string err;
+    if (!elementTransform(attrs, own, &err)) own = Matrix{};
+    bool unchanged = false;
+    if (!opt_.rewriteAllPaths && !a.svgElement.empty()) {
+        std::vector<Subpath> kept;
+        unchanged = shapeGeometry(a.svgElement, attrs, ctm * own, {frame_.width, frame_.height},
+                                  kept, nullptr) &&
+                    sameGeometry(kept, current);
+    }
+    if (!unchanged) {
+        std::optional<Matrix> inv = (ctm * own).inverse();
+        if (!inv) {
+            removeAttribute(attrs, "transform");
+            inv = ctm.inverse();
+            if (!inv) fail(a, "its group's transform cannot be inverted");
+        }
+        std::vector<Subpath> local = current;
+        for (Subpath& sp : local) {
+            for (doc::Segment& s : sp.segments) {
+                s.p = inv->apply(s.p);
+                s.in = inv->apply(s.in);
+                s.out = inv->apply(s.out);
+            }
+        }
+        // The new path data takes the place of the first geometry attribute.
+        Attributes out;
+        bool placed = false;
+        const std::string d = writePathData(local, decimals_);
+        for (auto& kv : attrs) {
+            if (isGeometryAttribute(name, kv.first) || isDerivedGeometryAttribute(kv.first)) {
+                if (!placed && isGeometryAttribute(name, kv.first)) {
+                    out.emplace_back("d", d);
+                    placed = true;
+                }
+                continue;
+            }
+            out.push_back(std::move(kv));
+        }
+        if (!placed) out.emplace_back("d", d);
+        attrs = std::move(out);
+        name = prefixOf(name) + "path";
+    }
+    const bool isNew = a.svgElement.empty();
+    Computed want = computeStyle(attrs, ctx, kind_, percentBase());
+    want.style = a.style;
+    want.opacity = a.opacity;
+    want.blendMode = a.blendMode;
+    applyStyle(attrs, ctx, want, kind_, percentBase(), decimals_, isNew);
+    setId(attrs, idFor(a, "path", isNew));
+    setAttributes(appendElement(parent, name, depth), attrs);
+}
+
+void Exporter::writeOpaque(pugi::xml_node parent, const Art& a, const Matrix& ctm, int depth) {
+    pugi::xml_document frag;
+    const unsigned flags = pugi::parse_full | pugi::parse_ws_pcdata | pugi::parse_fragment;
+    if (!frag.load_buffer(a.opaqueXml.data(), a.opaqueXml.size(), flags, pugi::encoding_utf8)) {
+        fail(a, "its kept XML does not parse");
+    }
+    Matrix was;
+    const std::string* f = findAttribute(a.svgAttributes, kOpaqueFrame);
+    const bool moved = f && parseMatrixText(*f, was) && !(was == ctm);
+    for (pugi::xml_node n : frag.children()) {
+        if (n.type() != pugi::node_pcdata) indent(parent, depth);
+        pugi::xml_node copy = parent.append_copy(n);
+        // Moved under another transform: put the old one back in front of its own.
+        if (moved && copy.type() == pugi::node_element) {
+            if (auto inv = ctm.inverse()) {
+                const Matrix extra = *inv * was;
+                const Matrix m = extra;
+                std::string t = "matrix(" + formatNumber(m.a, 15) + "," + formatNumber(m.b, 15) +
+                                "," + formatNumber(m.c, 15) + "," + formatNumber(m.d, 15) + "," +
+                                formatNumber(m.e, decimals_) + "," + formatNumber(m.f, decimals_) +
+                                ")";
+                pugi::xml_attribute ta = copy.attribute("transform");
+                if (ta) {
+                    ta.set_value((t + " " + ta.value()).c_str());
+                } else {
+                    copy.append_attribute("transform").set_value(t.c_str());
+                }
+            }
+        }
+    }
+}
+
+void Exporter::writeContainer(pugi::xml_node parent, const Art& a, const Lookup& find,
+                              const Computed& ctx, const Matrix& ctm, int depth) {
+    const bool isLayer = a.type == ArtType::Layer;
+    // A layer without an element of its own: top-level content that was not in a layer.
+    if (isLayer && a.svgElement.empty() && a.name.empty() && !a.locked && !a.hidden &&
+        a.opacity == 1 && a.blendMode == 0) {
+        return writeChildren(parent, a, find, ctx, ctm, depth);
+    }
+    const bool isNew = a.svgElement.empty();
+    Attributes attrs = a.svgAttributes;
+    const std::string name = isNew ? std::string("g") : a.svgElement;
+    if (isLayer) {
+        if (isNew) {
+            attrs.emplace_back("inkscape:groupmode", "layer");
+            needInkscape_ = true;
+        }
+        const std::string* label = findAttribute(attrs, "inkscape:label");
+        if (a.name != (label ? *label : std::string())) {
+            setAttribute(attrs, "inkscape:label", a.name);
+            needInkscape_ = true;
+        }
+        const std::string* ins = findAttribute(attrs, "sodipodi:insensitive");
+        if (a.locked != (ins && *ins == "true")) {
+            if (a.locked) {
+                setAttribute(attrs, "sodipodi:insensitive", "true");
+                needSodipodi_ = true;
+            } else {
+                removeAttribute(attrs, "sodipodi:insensitive");
+            }
+        }
+    }
+    if (a.type == ArtType::Envelope) {
+        std::erase_if(attrs, [](const auto& kv) { return kv.first.rfind("data-qv-", 0) == 0; });
+        auto num = [&](double v) { return formatNumber(v, 15); };
+        attrs.emplace_back("data-qv-envelope", "1");
+        attrs.emplace_back("data-qv-warp-style", std::to_string(a.warp.style));
+        attrs.emplace_back("data-qv-warp-bend", num(a.warp.bend));
+        attrs.emplace_back("data-qv-warp-horizontal", num(a.warp.horizontal));
+        attrs.emplace_back("data-qv-warp-vertical", num(a.warp.vertical));
+        attrs.emplace_back("data-qv-warp-rotate90", a.warp.rotate90 ? "1" : "0");
+        attrs.emplace_back("data-qv-envelope-fidelity", std::to_string(a.warp.fidelity));
+        attrs.emplace_back("data-qv-envelope-flags", std::to_string(a.warp.flags));
+    }
+    Computed want = computeStyle(attrs, ctx, kind_, percentBase());
+    want.opacity = a.opacity;
+    want.blendMode = a.blendMode;
+    if (isLayer) want.displayNone = a.hidden;
+    applyStyle(attrs, ctx, want, kind_, percentBase(), decimals_, false);
+    setId(attrs, idFor(a,
+                       isLayer                       ? "layer"
+                       : a.type == ArtType::Envelope ? "envelope"
+                                                     : "group",
+                       isNew));
+    pugi::xml_node e = appendElement(parent, name, depth);
+    setAttributes(e, attrs);
+
+    Matrix own;
+    std::string err;
+    if (!elementTransform(attrs, own, &err)) own = Matrix{};
+    const Computed inner = computeStyle(attrs, ctx, kind_, percentBase());
+    const Matrix m = ctm * own;
+    if (a.type == ArtType::Envelope && !a.children.empty()) {
+        // The envelope's shape first, in a hidden wrapper; then the enveloped art.
+        if (const Art* shape = find(a.children.front())) {
+            pugi::xml_node w = appendElement(e, "g", depth + 1);
+            w.append_attribute("data-qv-role").set_value("envelope-shape");
+            w.append_attribute("style").set_value("display:none");
+            writeArt(w, *shape, find, inner, m, depth + 2);
+            indent(w, depth + 1);
+        }
+        for (std::size_t i = a.children.size(); i-- > 1;) {
+            if (const Art* k = find(a.children[i])) writeArt(e, *k, find, inner, m, depth + 1);
+        }
+    } else {
+        writeChildren(e, a, find, inner, m, depth + 1);
+    }
+    if (e.first_child()) indent(e, depth);
+}
+
+std::string Exporter::run() {
+    // Which art keeps which id: the oldest art with an id keeps it, copies get fresh ones.
+    std::vector<ArtId> all = doc_.walk(doc_.root());
+    for (ArtId id : all) {
+        if (const Art* a = doc_.find(id)) noteIds(*a);
+    }
+    for (const doc::Symbol& s : doc_.symbols) {
+        for (const Art& a : s.art) {
+            if (!a.svgId.empty()) used_.insert(a.svgId);
+            if (!a.opaqueXml.empty()) collectIds(a.opaqueXml, used_);
+        }
+    }
+    // Paint servers by id from every piece of kept XML.
+    for (ArtId id : all) {
+        const Art* a = doc_.find(id);
+        if (!a || a->opaqueXml.empty()) continue;
+        pugi::xml_document frag;
+        if (!frag.load_buffer(a->opaqueXml.data(), a->opaqueXml.size(),
+                              pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8)) {
+            continue;
+        }
+        for (pugi::xpath_node x : frag.select_nodes("//*[@id]")) {
+            servers_[x.node().attribute("id").value()] = x.node().name();
+        }
+    }
+    kind_ = [this](std::string_view id) -> std::int16_t {
+        auto it = servers_.find(std::string(id));
+        if (it == servers_.end()) return 3;
+        const std::string l = localName(it->second);
+        return l == "linearGradient" || l == "radialGradient" || l == "meshgradient" ||
+                       l == "meshGradient"
+                   ? 4
+                   : 3;
+    };
+
+    Attributes rootAttrs = doc_.svgRootAttributes;
+    const bool fresh = doc_.svgProlog.empty();
+    if (fresh && rootAttrs.empty()) {
+        rootAttrs = {
+            {"xmlns", std::string(kSvgNamespace)},
+            {"width", formatNumber(doc_.width, 6) + "pt"},
+            {"height", formatNumber(doc_.height, 6) + "pt"},
+            {"viewBox", "0 0 " + formatNumber(doc_.width, 9) + " " + formatNumber(doc_.height, 9)}};
+    }
+    std::string err;
+    if (!rootFrame(rootAttrs, frame_, &err)) throw Failure{"the root element: " + err};
+    if (frame_.width != doc_.width || frame_.height != doc_.height) {
+        // The artboard changed size: keep the origin, set the new size.
+        if (findAttribute(rootAttrs, "viewBox")) {
+            setAttribute(rootAttrs, "viewBox",
+                         formatNumber(frame_.minX, 9) + " " + formatNumber(frame_.minY, 9) + " " +
+                             formatNumber(doc_.width, 9) + " " + formatNumber(doc_.height, 9));
+        } else {
+            setAttribute(rootAttrs, "width", formatNumber(doc_.width, 9));
+            setAttribute(rootAttrs, "height", formatNumber(doc_.height, 9));
+        }
+        frame_.width = doc_.width;
+        frame_.height = doc_.height;
+    }
+    decimals_ = decimalsFor(std::max(frame_.width, frame_.height));
+
+    pugi::xml_document xml;
+    if (!fresh) {
+        if (!xml.load_buffer(doc_.svgProlog.data(), doc_.svgProlog.size(), pugi::parse_full,
+                             pugi::encoding_utf8) ||
+            !xml.document_element()) {
+            throw Failure{"the document's kept prolog does not parse"};
+        }
+    } else {
+        auto decl = xml.append_child(pugi::node_declaration);
+        decl.append_attribute("version").set_value("1.0");
+        decl.append_attribute("encoding").set_value("UTF-8");
+        xml.append_child("svg");
+    }
+    pugi::xml_node root = xml.document_element();
+    const Computed ctx = computeStyle(rootAttrs, Computed{}, kind_, percentBase());
+    const Lookup find = [this](ArtId id) { return doc_.find(id); };
+    if (const Art* r = doc_.find(doc_.root()))
+        writeChildren(root, *r, find, ctx, frame_.toArtwork(), 1);
+
+    if (!doc_.symbols.empty()) {
+        pugi::xml_node defs = appendElement(root, "defs", 1);
+        defs.append_attribute("data-qv-symbols").set_value("1");
+        for (const doc::Symbol& s : doc_.symbols) {
+            pugi::xml_node se = appendElement(defs, "symbol", 2);
+            se.append_attribute("id").set_value(freshId("symbol").c_str());
+            se.append_attribute("data-qv-name").set_value(s.name.c_str());
+            if (!s.art.empty()) {
+                const Lookup sfind = [&s](ArtId id) -> const Art* {
+                    for (const Art& a : s.art) {
+                        if (a.id == id) return &a;
+                    }
+                    return nullptr;
+                };
+                writeArt(se, s.art.front(), sfind, ctx, frame_.toArtwork(), 3);
+                indent(se, 2);
+            }
+        }
+        indent(defs, 1);
+    }
+    if (root.first_child()) indent(root, 0);
+
+    if (needInkscape_ && !findAttribute(rootAttrs, "xmlns:inkscape")) {
+        rootAttrs.emplace_back("xmlns:inkscape", kInkscapeNs);
+    }
+    if (needSodipodi_ && !findAttribute(rootAttrs, "xmlns:sodipodi")) {
+        rootAttrs.emplace_back("xmlns:sodipodi", kSodipodiNs);
+    }
+    root.remove_attributes();
+    setAttributes(root, rootAttrs);
+
+    std::ostringstream os;
+    for (pugi::xml_node n : xml.children()) {
+        n.print(os, "", pugi::format_raw);
+        os << '\n';
+    }
+    return os.str();
+}
+
+// Writes `data` to `path` through a temporary file in the same folder.
+Result<Done> writeAtomically(const std::filesystem::path& path, std::string_view data) {
+    std::filesystem::path dir = path.parent_path();
+    if (dir.empty()) dir = ".";
+    std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        return Error{path.string() + ": cannot create a file in " + dir.string() + ": " +
+                     std::strerror(errno)};
+    }
+    auto failWith = [&](int err) -> Result<Done> {
+        ::close(fd);
+        ::unlink(tmpl.c_str());
+        return Error{path.string() + ": cannot write: " + std::strerror(err)};
+    };
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failWith(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ::fchmod(fd, 0644);
+    if (::fsync(fd) != 0) return failWith(errno);
+    if (::close(fd) != 0) {
+        const int e = errno;
+        ::unlink(tmpl.c_str());
+        return Error{path.string() + ": cannot write: " + std::strerror(e)};
+    }
+    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(tmpl.c_str());
+        return Error{path.string() + ": cannot write: " + std::strerror(e)};
+    }
+    return Done{};
+}
+
+}  // namespace
+
+Result<std::string> exportSvgText(const Document& document, const ExportOptions& options) {
+    try {
+        Exporter ex(document, options);
+        return ex.run();
+    } catch (const Failure& f) {
+        return Error{f.message};
+    }
+}
+
+Result<Done> exportSvg(const Document& document, const std::filesystem::path& path,
+                       const ExportOptions& options) {
+    auto text = exportSvgText(document, options);
+    if (!text) return Error{path.string() + ": " + text.error().message};
+    return writeAtomically(path, text.value());
+}
+
+double printedPrecision(const Document& document) {
+    return std::pow(10.0, -decimalsFor(std::max(document.width, document.height)));
+}
+
+namespace detail {
+Result<Done> writeFileAtomically(const std::filesystem::path& path, std::string_view data) {
+    return writeAtomically(path, data);
+}
+}  // namespace detail
+
+}  // namespace qv::svg

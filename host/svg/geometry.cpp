@@ -1,0 +1,497 @@
+#include "svg/geometry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace qv::svg {
+
+using doc::Point;
+using doc::Segment;
+
+std::optional<Matrix> Matrix::inverse() const {
+    // inverse of [a c e; b d f]: 1/det · [d −c (c·f − d·e); −b a (b·e − a·f)]
+    const double det = a * d - b * c;
+    if (det == 0 || !std::isfinite(det)) return std::nullopt;
+    return Matrix{
+        d / det, -b / det, -c / det, a / det, (c * f - d * e) / det, (b * e - a * f) / det};
+}
+
+namespace {
+
+bool isWsp(char ch) {
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f';
+}
+
+// A cursor over SVG micro-syntax: numbers, flags, comma-whitespace.
+class Scanner {
+  public:
+    explicit Scanner(std::string_view s) : s_(s) {}
+    std::size_t pos() const { return i_; }
+    bool done() {
+        skipWsp();
+        return i_ >= s_.size();
+    }
+    char peek() const { return i_ < s_.size() ? s_[i_] : '\0'; }
+    void advance() { ++i_; }
+    void skipWsp() {
+        while (i_ < s_.size() && isWsp(s_[i_])) ++i_;
+    }
+    void skipCommaWsp() {
+        skipWsp();
+        if (i_ < s_.size() && s_[i_] == ',') {
+            ++i_;
+            skipWsp();
+        }
+    }
+    // number ::= sign? (digits ('.' digits?)? | '.' digits) (('e'|'E') sign? digits)?
+    // A non-finite value (overflow) is malformed.
+    std::optional<double> number() {
+        skipWsp();
+        const std::size_t start = i_;
+        std::size_t j = i_;
+        if (j < s_.size() && (s_[j] == '+' || s_[j] == '-')) ++j;
+        const std::size_t mant = j;
+        while (j < s_.size() && std::isdigit(static_cast<unsigned char>(s_[j]))) ++j;
+        bool digits = j > mant;
+        if (j < s_.size() && s_[j] == '.') {
+            std::size_t k = j + 1;
+            while (k < s_.size() && std::isdigit(static_cast<unsigned char>(s_[k]))) ++k;
+            if (k > j + 1 || digits) {
+                digits = digits || k > j + 1;
+                j = k;
+            }
+        }
+        if (!digits) return std::nullopt;
+        if (j < s_.size() && (s_[j] == 'e' || s_[j] == 'E')) {
+            std::size_t k = j + 1;
+            if (k < s_.size() && (s_[k] == '+' || s_[k] == '-')) ++k;
+            const std::size_t expDigits = k;
+            while (k < s_.size() && std::isdigit(static_cast<unsigned char>(s_[k]))) ++k;
+            if (k > expDigits) j = k;  // else the 'e' belongs to what follows
+        }
+        std::size_t from = start;
+        if (s_[from] == '+') ++from;
+        double v = 0;
+        auto [ptr, ec] = std::from_chars(s_.data() + from, s_.data() + j, v);
+        if (ec != std::errc() || ptr != s_.data() + j || !std::isfinite(v)) return std::nullopt;
+        i_ = j;
+        return v;
+    }
+    std::optional<bool> flag() {
+        skipWsp();
+        if (i_ < s_.size() && (s_[i_] == '0' || s_[i_] == '1')) return s_[i_++] == '1';
+        return std::nullopt;
+    }
+
+  private:
+    std::string_view s_;
+    std::size_t i_ = 0;
+};
+
+class Builder {
+  public:
+    explicit Builder(std::vector<Subpath>& out) : out_(out) {}
+
+    void moveTo(Point p) {
+        out_.push_back({});
+        out_.back().segments.push_back({p, p, p, false});
+        open_ = true;
+    }
+    // After a closepath, drawing continues from the start in a new subpath.
+    void ensureOpen(Point start) {
+        if (!open_) moveTo(start);
+    }
+    void lineTo(Point p) {
+        auto& segs = out_.back().segments;
+        segs.back().out = segs.back().p;
+        segs.push_back({p, p, p, false});
+    }
+    void cubicTo(Point c1, Point c2, Point p) {
+        auto& segs = out_.back().segments;
+        segs.back().out = c1;
+        segs.push_back({p, c2, p, false});
+    }
+    void close() {
+        if (!open_) return;
+        Subpath& sp = out_.back();
+        sp.closed = true;
+        if (sp.segments.size() > 1 && sp.segments.back().p == sp.segments.front().p) {
+            sp.segments.front().in = sp.segments.back().in;
+            sp.segments.pop_back();
+        }
+        open_ = false;
+    }
+    Subpath& current() { return out_.back(); }
+
+  private:
+    std::vector<Subpath>& out_;
+    bool open_ = false;
+};
+
+}  // namespace
+
+std::optional<double> parseNumber(std::string_view text) {
+    Scanner sc(text);
+    auto v = sc.number();
+    if (!v || !sc.done()) return std::nullopt;
+    return v;
+}
+
+bool parseNumberList(std::string_view text, std::vector<double>& out) {
+    Scanner sc(text);
+    out.clear();
+    sc.skipWsp();
+    while (!sc.done()) {
+        auto v = sc.number();
+        if (!v) return false;
+        out.push_back(*v);
+        sc.skipCommaWsp();
+    }
+    return true;
+}
+
+std::optional<Matrix> parseTransform(std::string_view text, std::string* error) {
+    Matrix m;
+    Scanner sc(text);
+    auto fail = [&](std::string why) -> std::optional<Matrix> {
+        if (error) *error = "malformed transform \"" + std::string(text) + "\": " + why;
+        return std::nullopt;
+    };
+    sc.skipWsp();
+    while (!sc.done()) {
+        std::string name;
+        while (std::isalpha(static_cast<unsigned char>(sc.peek()))) {
+            name += sc.peek();
+            sc.advance();
+        }
+        sc.skipWsp();
+        if (name.empty() || sc.peek() != '(') return fail("expected a transform name and '('");
+        sc.advance();
+        std::vector<double> args;
+        sc.skipWsp();
+        while (sc.peek() != ')') {
+            auto v = sc.number();
+            if (!v) return fail("bad number in " + name + "()");
+            args.push_back(*v);
+            sc.skipCommaWsp();
+        }
+        sc.advance();
+        const std::size_t n = args.size();
+        Matrix t;
+        constexpr double deg = std::numbers::pi / 180;
+        if (name == "matrix" && n == 6) {
+            t = {args[0], args[1], args[2], args[3], args[4], args[5]};
+        } else if (name == "translate" && (n == 1 || n == 2)) {
+            t.e = args[0];
+            t.f = n == 2 ? args[1] : 0;
+        } else if (name == "scale" && (n == 1 || n == 2)) {
+            t.a = args[0];
+            t.d = n == 2 ? args[1] : args[0];
+        } else if (name == "rotate" && (n == 1 || n == 3)) {
+            // rotate(a, cx, cy) = translate(cx, cy) rotate(a) translate(−cx, −cy)
+            const double c = std::cos(args[0] * deg), s = std::sin(args[0] * deg);
+            t = {c, s, -s, c, 0, 0};
+            if (n == 3) {
+                t = Matrix{1, 0, 0, 1, args[1], args[2]} * t *
+                    Matrix{1, 0, 0, 1, -args[1], -args[2]};
+            }
+        } else if (name == "skewX" && n == 1) {
+            t.c = std::tan(args[0] * deg);
+        } else if (name == "skewY" && n == 1) {
+            t.b = std::tan(args[0] * deg);
+        } else {
+            return fail("unknown transform " + name + " with " + std::to_string(n) + " arguments");
+        }
+        m = m * t;
+        sc.skipCommaWsp();
+    }
+    return m;
+}
+
+void appendArc(Subpath& sp, Point from, double rx, double ry, double angleDeg, bool large,
+               bool sweep, Point to) {
+    auto lineTo = [&] {
+        sp.segments.back().out = sp.segments.back().p;
+        sp.segments.push_back({to, to, to, false});
+    };
+    if (from == to) return;  // an arc between equal points is omitted
+    rx = std::fabs(rx);
+    ry = std::fabs(ry);
+    if (rx == 0 || ry == 0) return lineTo();
+    // Endpoint to centre parameterisation:
+    // (x1', y1') = R(−φ) · ((from − to) / 2)
+    const double phi = std::fmod(angleDeg, 360) * std::numbers::pi / 180;
+    const double cs = std::cos(phi), sn = std::sin(phi);
+    const double dx = (from.h - to.h) / 2, dy = (from.v - to.v) / 2;
+    const double x1 = cs * dx + sn * dy, y1 = -sn * dx + cs * dy;
+    // Radii too small to reach: scale them up by sqrt(Λ), Λ = x1'²/rx² + y1'²/ry².
+    const double lambda = (x1 * x1) / (rx * rx) + (y1 * y1) / (ry * ry);
+    if (lambda > 1) {
+        rx *= std::sqrt(lambda);
+        ry *= std::sqrt(lambda);
+    }
+    // (cx', cy') = ±sqrt((rx²ry² − rx²y1'² − ry²x1'²) / (rx²y1'² + ry²x1'²)) · (rx·y1'/ry,
+    // −ry·x1'/rx)
+    const double num = rx * rx * ry * ry - rx * rx * y1 * y1 - ry * ry * x1 * x1;
+    const double den = rx * rx * y1 * y1 + ry * ry * x1 * x1;
+    double coef = den == 0 ? 0 : std::sqrt(std::max(0.0, num / den));
+    if (large == sweep) coef = -coef;
+    const double cxp = coef * rx * y1 / ry, cyp = -coef * ry * x1 / rx;
+    // centre = R(φ) · (cx', cy') + (from + to) / 2
+    const double cx = cs * cxp - sn * cyp + (from.h + to.h) / 2;
+    const double cy = sn * cxp + cs * cyp + (from.v + to.v) / 2;
+    auto angle = [](double ux, double uy, double vx, double vy) {
+        return std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+    };
+    const double ux = (x1 - cxp) / rx, uy = (y1 - cyp) / ry;
+    const double vx = (-x1 - cxp) / rx, vy = (-y1 - cyp) / ry;
+    const double theta1 = angle(1, 0, ux, uy);
+    double dtheta = angle(ux, uy, vx, vy);
+    if (!sweep && dtheta > 0) dtheta -= 2 * std::numbers::pi;
+    if (sweep && dtheta < 0) dtheta += 2 * std::numbers::pi;
+
+    // Pieces of at most 90°; each piece of angle δ on the unit circle has handles of length
+    // k = 4/3 · tan(δ/4) along the tangents, mapped by scale (rx, ry), rotation φ and centre.
+    const int n =
+        std::max(1, static_cast<int>(std::ceil(std::fabs(dtheta) / (std::numbers::pi / 2) - 1e-9)));
+    const double delta = dtheta / n;
+    const double k = 4.0 / 3.0 * std::tan(delta / 4);
+    auto map = [&](double ex, double ey) {
+        return Point{cx + rx * ex * cs - ry * ey * sn, cy + rx * ex * sn + ry * ey * cs};
+    };
+    double t = theta1;
+    for (int i = 0; i < n; ++i) {
+        const double c0 = std::cos(t), s0 = std::sin(t);
+        const double t1 = t + delta;
+        const double c1 = std::cos(t1), s1 = std::sin(t1);
+        const Point h1 = map(c0 - k * s0, s0 + k * c0);
+        const Point h2 = map(c1 + k * s1, s1 - k * c1);
+        const Point end = i == n - 1 ? to : map(c1, s1);
+        sp.segments.back().out = h1;
+        sp.segments.push_back({end, h2, end, false});
+        t = t1;
+    }
+}
+
+bool parsePathData(std::string_view d, std::vector<Subpath>& out, std::string* error) {
+    out.clear();
+    Scanner sc(d);
+    Builder b(out);
+    Point cur, start, lastC2, lastQ;
+    char prev = 0;  // previous command, upper case
+    char cmd = 0;
+    auto fail = [&](const std::string& why) {
+        if (error) {
+            *error = "malformed path data at offset " + std::to_string(sc.pos()) + ": " + why;
+        }
+        out.clear();
+        return false;
+    };
+    auto numbers = [&](double* v, int n) {
+        for (int i = 0; i < n; ++i) {
+            sc.skipCommaWsp();
+            auto x = sc.number();
+            if (!x) return false;
+            v[i] = *x;
+        }
+        return true;
+    };
+    sc.skipWsp();
+    if (sc.done()) return true;
+    while (!sc.done()) {
+        const char ch = sc.peek();
+        const bool explicitCmd = std::isalpha(static_cast<unsigned char>(ch));
+        if (explicitCmd) {
+            sc.advance();
+            cmd = ch;
+        } else if (cmd == 0 || cmd == 'Z' || cmd == 'z') {
+            return fail(cmd == 0 ? "path data must start with a moveto" : "number after closepath");
+        } else if (cmd == 'M') {
+            cmd = 'L';  // coordinates after a moveto are implicit linetos
+        } else if (cmd == 'm') {
+            cmd = 'l';
+        }
+        if (prev == 0 && cmd != 'M' && cmd != 'm')
+            return fail("path data must start with a moveto");
+        const bool rel = std::islower(static_cast<unsigned char>(cmd));
+        const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(cmd)));
+        const Point base = rel ? cur : Point{0, 0};
+        double v[7];
+        switch (up) {
+            case 'M':
+                if (!numbers(v, 2)) return fail("moveto needs x, y");
+                cur = {base.h + v[0], base.v + v[1]};
+                start = cur;
+                b.moveTo(cur);
+                break;
+            case 'Z':
+                b.close();
+                cur = start;
+                break;
+            case 'L':
+                if (!numbers(v, 2)) return fail("lineto needs x, y");
+                b.ensureOpen(start);
+                cur = {base.h + v[0], base.v + v[1]};
+                b.lineTo(cur);
+                break;
+            case 'H':
+                if (!numbers(v, 1)) return fail("horizontal lineto needs x");
+                b.ensureOpen(start);
+                cur = {(rel ? cur.h : 0) + v[0], cur.v};
+                b.lineTo(cur);
+                break;
+            case 'V':
+                if (!numbers(v, 1)) return fail("vertical lineto needs y");
+                b.ensureOpen(start);
+                cur = {cur.h, (rel ? cur.v : 0) + v[0]};
+                b.lineTo(cur);
+                break;
+            case 'C': {
+                if (!numbers(v, 6)) return fail("curveto needs six numbers");
+                b.ensureOpen(start);
+                const Point c1{base.h + v[0], base.v + v[1]}, c2{base.h + v[2], base.v + v[3]};
+                cur = {base.h + v[4], base.v + v[5]};
+                b.cubicTo(c1, c2, cur);
+                lastC2 = c2;
+                break;
+            }
+            case 'S': {
+                if (!numbers(v, 4)) return fail("smooth curveto needs four numbers");
+                b.ensureOpen(start);
+                // First handle: the previous curve's second handle reflected about the
+                // current point, or the current point itself.
+                const Point c1 = (prev == 'C' || prev == 'S')
+                                     ? Point{2 * cur.h - lastC2.h, 2 * cur.v - lastC2.v}
+                                     : cur;
+                const Point c2{base.h + v[0], base.v + v[1]};
+                cur = {base.h + v[2], base.v + v[3]};
+                b.cubicTo(c1, c2, cur);
+                lastC2 = c2;
+                break;
+            }
+            case 'Q':
+            case 'T': {
+                Point q;
+                if (up == 'Q') {
+                    if (!numbers(v, 4)) return fail("quadratic curveto needs four numbers");
+                    q = {base.h + v[0], base.v + v[1]};
+                    v[0] = v[2];
+                    v[1] = v[3];
+                } else {
+                    if (!numbers(v, 2)) return fail("smooth quadratic curveto needs x, y");
+                    q = (prev == 'Q' || prev == 'T')
+                            ? Point{2 * cur.h - lastQ.h, 2 * cur.v - lastQ.v}
+                            : cur;
+                }
+                b.ensureOpen(start);
+                const Point p0 = cur, p{base.h + v[0], base.v + v[1]};
+                // Degree elevation: c1 = p0 + 2/3 (q − p0), c2 = p + 2/3 (q − p)
+                const Point c1{p0.h + 2.0 / 3.0 * (q.h - p0.h), p0.v + 2.0 / 3.0 * (q.v - p0.v)};
+                const Point c2{p.h + 2.0 / 3.0 * (q.h - p.h), p.v + 2.0 / 3.0 * (q.v - p.v)};
+                b.cubicTo(c1, c2, p);
+                cur = p;
+                lastQ = q;
+                break;
+            }
+            case 'A': {
+                double r[3];
+                if (!numbers(r, 3)) return fail("arc needs rx, ry, rotation");
+                sc.skipCommaWsp();
+                auto large = sc.flag();
+                sc.skipCommaWsp();
+                auto sweep = large ? sc.flag() : std::nullopt;
+                if (!large || !sweep) return fail("arc flags must be 0 or 1");
+                if (!numbers(v, 2)) return fail("arc needs x, y");
+                b.ensureOpen(start);
+                const Point p{base.h + v[0], base.v + v[1]};
+                appendArc(b.current(), cur, r[0], r[1], r[2], *large, *sweep, p);
+                cur = p;
+                break;
+            }
+            default:
+                return fail(std::string("unknown command '") + cmd + "'");
+        }
+        prev = up;
+        sc.skipCommaWsp();
+    }
+    return true;
+}
+
+void setCorners(Subpath& sp) {
+    for (Segment& s : sp.segments) {
+        // Smooth when (p − in) × (out − p) ≈ 0 and (p − in) · (out − p) > 0.
+        const double ax = s.p.h - s.in.h, ay = s.p.v - s.in.v;
+        const double bx = s.out.h - s.p.h, by = s.out.v - s.p.v;
+        const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+        const bool smooth = la > 0 && lb > 0 && std::fabs(ax * by - ay * bx) <= 1e-9 * la * lb &&
+                            ax * bx + ay * by > 0;
+        s.corner = !smooth;
+    }
+}
+
+int decimalsFor(double extent) {
+    if (!(extent > 0) || !std::isfinite(extent)) return 9;
+    // About 12 significant digits of the document's size.
+    const int d = 12 - static_cast<int>(std::floor(std::log10(extent)));
+    return std::clamp(d, 3, 15);
+}
+
+std::string formatNumber(double v, int decimals) {
+    const double mag = std::fabs(v);
+    int intDigits = mag >= 1 ? static_cast<int>(std::floor(std::log10(mag))) + 1 : 0;
+    int dec = std::clamp(std::min(decimals, 15 - intDigits), 0, 17);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", dec, v);
+    std::string s(buf);
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    return s;
+}
+
+std::string writePathData(const std::vector<Subpath>& subpaths, int decimals) {
+    std::string out;
+    auto pt = [&](Point p) {
+        out += formatNumber(p.h, decimals);
+        out += ',';
+        out += formatNumber(p.v, decimals);
+    };
+    auto seg = [&](const Segment& a, const Segment& b) {
+        if (a.out == a.p && b.in == b.p) {
+            out += " L ";
+            pt(b.p);
+        } else {
+            out += " C ";
+            pt(a.out);
+            out += ' ';
+            pt(b.in);
+            out += ' ';
+            pt(b.p);
+        }
+    };
+    for (const Subpath& sp : subpaths) {
+        if (sp.segments.empty()) continue;
+        if (!out.empty()) out += ' ';
+        out += "M ";
+        pt(sp.segments.front().p);
+        for (std::size_t i = 1; i < sp.segments.size(); ++i)
+            seg(sp.segments[i - 1], sp.segments[i]);
+        if (sp.closed) {
+            const Segment& last = sp.segments.back();
+            const Segment& first = sp.segments.front();
+            if (!(last.out == last.p && first.in == first.p)) {
+                seg(last, first);
+            }
+            out += " Z";
+        }
+    }
+    return out;
+}
+
+}  // namespace qv::svg

@@ -1,0 +1,442 @@
+// Reading SVG into the document.
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "svg/internal.h"
+#include "svg/svg.h"
+
+namespace qv::svg {
+
+using doc::Art;
+using doc::ArtId;
+using doc::ArtType;
+using doc::Document;
+using namespace detail;
+
+namespace {
+
+constexpr std::size_t kMaxAnchors = 32767;  // a path's segment count is a signed 16-bit number
+
+// Art read from the file before it enters the document; kids in the document's order
+// (front to back; a compound path's in subpath order; an envelope's shape first).
+struct Node {
+    Art art;
+    std::vector<Node> kids;
+};
+
+struct Failure {
+    std::string message;
+};
+
+// Namespace prefixes in scope.
+using Scope = std::map<std::string, std::string>;
+
+class Importer {
+  public:
+    Importer(const std::string& name, const char* buffer, std::size_t size)
+        : name_(name), buffer_(buffer, size) {}
+
+    Document run(pugi::xml_document& xml);
+
+  private:
+    [[noreturn]] void fail(pugi::xml_node node, const std::string& what) const;
+    std::string describe(pugi::xml_node node) const;
+
+    static Attributes attributesOf(pugi::xml_node e) {
+        Attributes a;
+        for (pugi::xml_attribute at : e.attributes()) a.emplace_back(at.name(), at.value());
+        return a;
+    }
+    static Scope scopeOf(pugi::xml_node e, Scope scope) {
+        for (pugi::xml_attribute at : e.attributes()) {
+            const std::string_view n = at.name();
+            if (n == "xmlns")
+                scope[""] = at.value();
+            else if (n.rfind("xmlns:", 0) == 0)
+                scope[std::string(n.substr(6))] = at.value();
+        }
+        return scope;
+    }
+    // Local name of an SVG element, or "" for elements of other namespaces.
+    static std::string svgLocal(pugi::xml_node e, const Scope& scope) {
+        const std::string_view q = e.name();
+        const auto c = q.find(':');
+        const std::string prefix(c == std::string_view::npos ? "" : q.substr(0, c));
+        auto it = scope.find(prefix);
+        if (it == scope.end()) return prefix.empty() ? localName(q) : std::string();
+        return it->second == kSvgNamespace ? localName(q) : std::string();
+    }
+
+    Node opaque(pugi::xml_node n, const Matrix& frame) const;
+    void children(pugi::xml_node parent, const Computed& ctx, const Matrix& ctm, const Scope& scope,
+                  std::vector<Node>& out);
+    std::optional<Node> element(pugi::xml_node e, const Computed& ctx, const Matrix& ctm,
+                                const Scope& scope);
+    Node shape(pugi::xml_node e, const std::string& local, const Computed& ctx, const Matrix& ctm);
+    void readSymbols(pugi::xml_node defs, const Computed& ctx, const Scope& scope, Document& doc);
+
+    std::int16_t serverKind(std::string_view id) const {
+        auto it = servers_.find(std::string(id));
+        if (it == servers_.end()) return 3;
+        const std::string l = localName(it->second);
+        return l == "linearGradient" || l == "radialGradient" || l == "meshgradient" ||
+                       l == "meshGradient"
+                   ? 4
+                   : 3;
+    }
+
+    std::string name_;
+    std::string_view buffer_;
+    Frame frame_;
+    std::map<std::string, std::string> servers_;  // id -> element name
+    PaintServerKind kind_;
+};
+
+std::string Importer::describe(pugi::xml_node node) const {
+    std::string s;
+    if (node.type() == pugi::node_element) {
+        s = "<" + std::string(node.name());
+        if (auto id = node.attribute("id")) s += " id=\"" + std::string(id.value()) + "\"";
+        s += ">";
+    } else {
+        s = "(document)";
+    }
+    return s;
+}
+
+void Importer::fail(pugi::xml_node node, const std::string& what) const {
+    std::string where = name_;
+    const std::ptrdiff_t off = node ? node.offset_debug() : -1;
+    if (off >= 0 && static_cast<std::size_t>(off) <= buffer_.size()) {
+        const auto line = 1 + std::count(buffer_.begin(), buffer_.begin() + off, '\n');
+        where += ":" + std::to_string(line);
+    }
+    throw Failure{where + ": " + describe(node) + ": " + what};
+}
+
+Node Importer::opaque(pugi::xml_node n, const Matrix& frame) const {
+    Node node;
+    node.art.type = ArtType::Opaque;
+    if (n.type() == pugi::node_element) {
+        node.art.svgElement = n.name();
+        node.art.svgId = n.attribute("id").value();
+    }
+    std::ostringstream os;
+    n.print(os, "", pugi::format_raw);
+    node.art.opaqueXml = os.str();
+    node.art.svgAttributes.emplace_back(std::string(kOpaqueFrame), matrixText(frame));
+    return node;
+}
+
+void Importer::children(pugi::xml_node parent, const Computed& ctx, const Matrix& ctm,
+                        const Scope& scope, std::vector<Node>& out) {
+    std::vector<Node> svgOrder;
+    for (pugi::xml_node n : parent.children()) {
+        if (n.type() == pugi::node_pcdata) {
+            const std::string_view t = n.value();
+            if (t.find_first_not_of(" \t\r\n") == std::string_view::npos) continue;
+        }
+        if (n.type() != pugi::node_element) {
+            svgOrder.push_back(opaque(n, ctm));
+            continue;
+        }
+        if (auto node = element(n, ctx, ctm, scope)) svgOrder.push_back(std::move(*node));
+    }
+    for (auto it = svgOrder.rbegin(); it != svgOrder.rend(); ++it) out.push_back(std::move(*it));
+}
+
+Node Importer::shape(pugi::xml_node e, const std::string& local, const Computed& ctx,
+                     const Matrix& ctm) {
+    Attributes attrs = attributesOf(e);
+    std::string err;
+    Matrix own;
+    if (!elementTransform(attrs, own, &err)) fail(e, err);
+    std::vector<Subpath> subpaths;
+    if (!shapeGeometry(local, attrs, ctm * own, {frame_.width, frame_.height}, subpaths, &err)) {
+        fail(e, err);
+    }
+    // Something that draws nothing stays as it was.
+    if (subpaths.empty()) return opaque(e, ctm);
+    for (const Subpath& sp : subpaths) {
+        if (sp.segments.size() > kMaxAnchors) {
+            fail(e, "a path of " + std::to_string(sp.segments.size()) +
+                        " anchors, more than the 32767 a path can hold");
+        }
+    }
+    const Computed c =
+        computeStyle(attrs, ctx, kind_, std::hypot(frame_.width, frame_.height) / std::sqrt(2.0));
+    Node node;
+    Art& a = node.art;
+    a.svgElement = e.name();
+    a.svgId = e.attribute("id").value();
+    a.svgAttributes = std::move(attrs);
+    a.style = c.style;
+    a.opacity = c.opacity;
+    a.blendMode = c.blendMode;
+    if (subpaths.size() == 1) {
+        a.type = ArtType::Path;
+        a.segments = std::move(subpaths.front().segments);
+        a.closed = subpaths.front().closed;
+        return node;
+    }
+    a.type = ArtType::CompoundPath;
+    for (Subpath& sp : subpaths) {
+        Node member;
+        member.art.type = ArtType::Path;
+        member.art.segments = std::move(sp.segments);
+        member.art.closed = sp.closed;
+        member.art.style = c.style;
+        node.kids.push_back(std::move(member));
+    }
+    return node;
+}
+
+std::optional<Node> Importer::element(pugi::xml_node e, const Computed& ctx, const Matrix& ctm,
+                                      const Scope& parentScope) {
+    const Scope scope = scopeOf(e, parentScope);
+    const std::string local = svgLocal(e, scope);
+    if (isShapeElement(local)) return shape(e, local, ctx, ctm);
+    if (local != "g" && local != "a") return opaque(e, ctm);
+
+    Attributes attrs = attributesOf(e);
+    std::string err;
+    Matrix own;
+    if (!elementTransform(attrs, own, &err)) fail(e, err);
+    const double pb = std::hypot(frame_.width, frame_.height) / std::sqrt(2.0);
+    const Computed c = computeStyle(attrs, ctx, kind_, pb);
+    Node node;
+    Art& a = node.art;
+    a.type = ArtType::Group;
+    a.svgElement = e.name();
+    a.svgId = e.attribute("id").value();
+    a.opacity = c.opacity;
+    a.blendMode = c.blendMode;
+    const Matrix inner = ctm * own;
+    if (local == "g" && e.attribute("data-qv-envelope")) {
+        a.type = ArtType::Envelope;
+        auto num = [&](const char* n, double dflt) {
+            auto v = parseNumber(e.attribute(n).as_string(""));
+            return v ? *v : dflt;
+        };
+        a.warp.style = static_cast<int>(num("data-qv-warp-style", 0));
+        a.warp.bend = num("data-qv-warp-bend", 0);
+        a.warp.horizontal = num("data-qv-warp-horizontal", 0);
+        a.warp.vertical = num("data-qv-warp-vertical", 0);
+        a.warp.rotate90 = num("data-qv-warp-rotate90", 0) != 0;
+        a.warp.fidelity = static_cast<int>(num("data-qv-envelope-fidelity", 50));
+        a.warp.flags = static_cast<int>(num("data-qv-envelope-flags", 0));
+        // The shape: the one element inside the first child marked as such.
+        std::optional<Node> shapeNode;
+        for (pugi::xml_node k : e.children(e.name())) {
+            if (std::string_view(k.attribute("data-qv-role").value()) == "envelope-shape") {
+                std::string serr;
+                Matrix kt;
+                Attributes kattrs = attributesOf(k);
+                if (!elementTransform(kattrs, kt, &serr)) fail(k, serr);
+                std::vector<Node> inner2;
+                children(k, c, inner * kt, scopeOf(k, scope), inner2);
+                if (inner2.size() != 1) fail(k, "an envelope needs exactly one shape");
+                shapeNode = std::move(inner2.front());
+                e.remove_child(k);
+                break;
+            }
+        }
+        std::vector<Node> content;
+        children(e, c, inner, scope, content);
+        if (shapeNode) node.kids.push_back(std::move(*shapeNode));
+        for (Node& k : content) node.kids.push_back(std::move(k));
+        std::erase_if(attrs, [](const auto& kv) { return kv.first.rfind("data-qv-", 0) == 0; });
+        a.svgAttributes = std::move(attrs);
+        return node;
+    }
+    a.svgAttributes = std::move(attrs);
+    children(e, c, inner, scope, node.kids);
+    return node;
+}
+
+// Flattens a node into a symbol's art list: the root first, then its descendants, parents
+// before children; ids are local to the symbol (1, 2, ...).
+void flatten(Node& n, ArtId parent, std::vector<Art>& out) {
+    const ArtId id = static_cast<ArtId>(out.size() + 1);
+    out.push_back(n.art);
+    out.back().id = id;
+    out.back().parent = parent;
+    out.back().children.clear();
+    for (Node& k : n.kids) {
+        const ArtId kid = static_cast<ArtId>(out.size() + 1);
+        out[id - 1].children.push_back(kid);
+        flatten(k, id, out);
+    }
+}
+
+void Importer::readSymbols(pugi::xml_node defs, const Computed& ctx, const Scope& scope,
+                           Document& doc) {
+    const Matrix m = frame_.toArtwork();
+    for (pugi::xml_node s : defs.children()) {
+        if (s.type() != pugi::node_element) continue;
+        std::vector<Node> content;
+        children(s, ctx, m, scopeOf(s, scope), content);
+        if (content.size() != 1) fail(s, "a symbol holds exactly one art object");
+        doc::Symbol sym;
+        sym.name = s.attribute("data-qv-name").value();
+        flatten(content.front(), doc::kNoArt, sym.art);
+        doc.addSymbol(std::move(sym));
+    }
+}
+
+void transfer(Document& doc, ArtId parent, Node& n) {
+    const ArtId id = doc.create(n.art.type, parent, doc.find(parent)->children.size());
+    Art& a = doc.modify(id);
+    a.locked = n.art.locked;
+    a.hidden = n.art.hidden;
+    a.name = std::move(n.art.name);
+    a.segments = std::move(n.art.segments);
+    a.closed = n.art.closed;
+    a.style = std::move(n.art.style);
+    a.opacity = n.art.opacity;
+    a.blendMode = n.art.blendMode;
+    a.warp = n.art.warp;
+    a.svgElement = std::move(n.art.svgElement);
+    a.svgId = std::move(n.art.svgId);
+    a.svgAttributes = std::move(n.art.svgAttributes);
+    a.opaqueXml = std::move(n.art.opaqueXml);
+    for (Node& k : n.kids) transfer(doc, id, k);
+}
+
+Document Importer::run(pugi::xml_document& xml) {
+    pugi::xml_node root = xml.document_element();
+    if (!root) fail({}, "no root element");
+    const Scope scope = scopeOf(root, {});
+    if (localName(root.name()) != "svg" || svgLocal(root, scope) != "svg") {
+        fail(root, "not an SVG document (root element <" + std::string(root.name()) + ">)");
+    }
+    // Paint servers by id, to tell gradients from patterns.
+    for (pugi::xpath_node x : xml.select_nodes("//*[@id]")) {
+        servers_[x.node().attribute("id").value()] = x.node().name();
+    }
+    kind_ = [this](std::string_view id) { return serverKind(id); };
+
+    Document doc;
+    for (ArtId layer : std::vector<ArtId>(doc.find(doc.root())->children)) doc.dispose(layer);
+
+    Attributes rootAttrs = attributesOf(root);
+    std::string err;
+    if (!rootFrame(rootAttrs, frame_, &err)) fail(root, err);
+    doc.width = frame_.width;
+    doc.height = frame_.height;
+    const Matrix m = frame_.toArtwork();
+    const double pb = std::hypot(frame_.width, frame_.height) / std::sqrt(2.0);
+    const Computed ctx = computeStyle(rootAttrs, Computed{}, kind_, pb);
+
+    // Top level: Inkscape layers become layers; runs of other content are gathered into
+    // layers of their own that have no element (written back without a wrapper).
+    std::vector<Node> layers;  // SVG order
+    Node* implicit = nullptr;
+    for (pugi::xml_node n : root.children()) {
+        if (n.type() == pugi::node_pcdata &&
+            std::string_view(n.value()).find_first_not_of(" \t\r\n") == std::string_view::npos) {
+            continue;
+        }
+        const bool isElement = n.type() == pugi::node_element;
+        const Scope inner = isElement ? scopeOf(n, scope) : scope;
+        const std::string local = isElement ? svgLocal(n, inner) : std::string();
+        if (local == "defs" && n.attribute("data-qv-symbols")) {
+            readSymbols(n, ctx, inner, doc);
+            continue;
+        }
+        if (local == "g" &&
+            std::string_view(n.attribute("inkscape:groupmode").value()) == "layer") {
+            Attributes attrs = attributesOf(n);
+            Matrix own;
+            if (!elementTransform(attrs, own, &err)) fail(n, err);
+            const Computed c = computeStyle(attrs, ctx, kind_, pb);
+            Node layer;
+            Art& a = layer.art;
+            a.type = ArtType::Layer;
+            a.svgElement = n.name();
+            a.svgId = n.attribute("id").value();
+            a.name = n.attribute("inkscape:label").value();
+            a.locked = std::string_view(n.attribute("sodipodi:insensitive").value()) == "true";
+            a.hidden = c.displayNone;
+            a.opacity = c.opacity;
+            a.blendMode = c.blendMode;
+            a.svgAttributes = std::move(attrs);
+            children(n, c, m * own, inner, layer.kids);
+            layers.push_back(std::move(layer));
+            implicit = nullptr;
+            continue;
+        }
+        if (!implicit) {
+            layers.emplace_back();
+            implicit = &layers.back();
+            implicit->art.type = ArtType::Layer;
+        }
+        // Gathered in SVG order here, reversed below.
+        if (isElement) {
+            if (auto node = element(n, ctx, m, scope)) implicit->kids.push_back(std::move(*node));
+        } else {
+            implicit->kids.push_back(opaque(n, m));
+        }
+    }
+    for (Node& l : layers) {
+        if (l.art.svgElement.empty()) std::reverse(l.kids.begin(), l.kids.end());
+    }
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) transfer(doc, doc.root(), *it);
+
+    doc.svgRootAttributes = std::move(rootAttrs);
+    // The rest of the file (declaration, doctype, comments around the root) with the root
+    // element left empty: the exporter fills it in again.
+    root.remove_children();
+    root.remove_attributes();
+    std::ostringstream prolog;
+    for (pugi::xml_node n : xml.children()) {
+        n.print(prolog, "", pugi::format_raw);
+        prolog << '\n';
+    }
+    doc.svgProlog = prolog.str();
+    return doc;
+}
+
+}  // namespace
+
+Result<Document> importSvgText(const std::string& text, const std::string& name) {
+    pugi::xml_document xml;
+    const unsigned flags = pugi::parse_full | pugi::parse_ws_pcdata;
+    pugi::xml_parse_result r =
+        xml.load_buffer(text.data(), text.size(), flags, pugi::encoding_auto);
+    if (!r) {
+        const auto line =
+            1 + std::count(text.begin(),
+                           text.begin() + std::min<std::ptrdiff_t>(
+                                              r.offset, static_cast<std::ptrdiff_t>(text.size())),
+                           '\n');
+        return Error{name + ":" + std::to_string(line) +
+                     ": not a well-formed XML file: " + r.description()};
+    }
+    try {
+        Importer imp(name, text.data(), text.size());
+        return imp.run(xml);
+    } catch (const Failure& f) {
+        return Error{f.message};
+    }
+}
+
+Result<Document> importSvg(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    if (!in || std::filesystem::is_directory(path, ec)) {
+        return Error{path.string() + ": cannot read the file" +
+                     (std::filesystem::exists(path, ec) ? "" : " (it does not exist)")};
+    }
+    std::ostringstream os;
+    os << in.rdbuf();
+    if (in.bad()) return Error{path.string() + ": cannot read the file"};
+    return importSvgText(os.str(), path.string());
+}
+
+}  // namespace qv::svg

@@ -1,0 +1,267 @@
+#include "svg/internal.h"
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace qv::svg::detail {
+
+using doc::Point;
+
+std::string localName(std::string_view qname) {
+    const auto c = qname.find(':');
+    return std::string(c == std::string_view::npos ? qname : qname.substr(c + 1));
+}
+
+bool isShapeElement(std::string_view l) {
+    return l == "path" || l == "rect" || l == "circle" || l == "ellipse" || l == "line" ||
+           l == "polyline" || l == "polygon";
+}
+
+bool isGeometryAttribute(std::string_view element, std::string_view n) {
+    const std::string l = localName(element);
+    if (l == "path") return n == "d";
+    if (l == "rect")
+        return n == "x" || n == "y" || n == "width" || n == "height" || n == "rx" || n == "ry";
+    if (l == "circle") return n == "cx" || n == "cy" || n == "r";
+    if (l == "ellipse") return n == "cx" || n == "cy" || n == "rx" || n == "ry";
+    if (l == "line") return n == "x1" || n == "y1" || n == "x2" || n == "y2";
+    if (l == "polyline" || l == "polygon") return n == "points";
+    return false;
+}
+
+bool isDerivedGeometryAttribute(std::string_view n) {
+    static const char* names[] = {
+        "sodipodi:type",       "sodipodi:cx",        "sodipodi:cy",         "sodipodi:rx",
+        "sodipodi:ry",         "sodipodi:start",     "sodipodi:end",        "sodipodi:open",
+        "sodipodi:arc-type",   "sodipodi:sides",     "sodipodi:r1",         "sodipodi:r2",
+        "sodipodi:arg1",       "sodipodi:arg2",      "inkscape:flatsided",  "inkscape:rounded",
+        "inkscape:randomized", "sodipodi:nodetypes", "inkscape:original-d", "inkscape:path-effect",
+        "sodipodi:argument",   "sodipodi:radius",    "sodipodi:expansion",  "sodipodi:revolution",
+        "sodipodi:t0"};
+    for (const char* x : names) {
+        if (n == x) return true;
+    }
+    return false;
+}
+
+bool elementTransform(const Attributes& attrs, Matrix& out, std::string* error) {
+    out = Matrix{};
+    const std::string* t = findAttribute(attrs, "transform");
+    if (!t) return true;
+    auto m = parseTransform(*t, error);
+    if (!m) return false;
+    out = *m;
+    return true;
+}
+
+namespace {
+
+bool length(const Attributes& attrs, const char* name, double base, double& out, std::string* error,
+            double fallback = 0) {
+    const std::string* v = findAttribute(attrs, name);
+    if (!v) {
+        out = fallback;
+        return true;
+    }
+    std::string bad;
+    auto l = parseLength(*v, base, &bad);
+    if (!l) {
+        if (error) {
+            *error = bad.empty() ? "bad " + std::string(name) + " \"" + *v + "\""
+                                 : "unsupported unit '" + bad + "' in " + name + "=\"" + *v + "\"";
+        }
+        return false;
+    }
+    out = *l;
+    return true;
+}
+
+// Quarter ellipse from `from` to `to` around centre `c`: handles at k = 4/3 (√2 − 1) of the
+// radii along the tangents.
+void ellipsePath(Subpath& sp, double cx, double cy, double rx, double ry) {
+    sp.segments.push_back({{cx + rx, cy}, {cx + rx, cy}, {cx + rx, cy}, false});
+    appendArc(sp, {cx + rx, cy}, rx, ry, 0, false, true, {cx, cy + ry});
+    appendArc(sp, {cx, cy + ry}, rx, ry, 0, false, true, {cx - rx, cy});
+    appendArc(sp, {cx - rx, cy}, rx, ry, 0, false, true, {cx, cy - ry});
+    appendArc(sp, {cx, cy - ry}, rx, ry, 0, false, true, {cx + rx, cy});
+    sp.closed = true;
+    sp.segments.front().in = sp.segments.back().in;
+    sp.segments.pop_back();
+}
+
+}  // namespace
+
+bool shapeGeometry(std::string_view qname, const Attributes& attrs, const Matrix& m, Viewport vp,
+                   std::vector<Subpath>& out, std::string* error) {
+    out.clear();
+    const std::string l = localName(qname);
+    const double diag = std::sqrt((vp.width * vp.width + vp.height * vp.height) / 2);
+    if (l == "path") {
+        const std::string* d = findAttribute(attrs, "d");
+        if (d && !parsePathData(*d, out, error)) return false;
+    } else if (l == "rect") {
+        double x, y, w, h, rx, ry;
+        if (!length(attrs, "x", vp.width, x, error) || !length(attrs, "y", vp.height, y, error) ||
+            !length(attrs, "width", vp.width, w, error) ||
+            !length(attrs, "height", vp.height, h, error)) {
+            return false;
+        }
+        const bool hasRx = findAttribute(attrs, "rx") && *findAttribute(attrs, "rx") != "auto";
+        const bool hasRy = findAttribute(attrs, "ry") && *findAttribute(attrs, "ry") != "auto";
+        if (hasRx && !length(attrs, "rx", vp.width, rx, error)) return false;
+        if (hasRy && !length(attrs, "ry", vp.height, ry, error)) return false;
+        if (w < 0 || h < 0) {
+            if (error) *error = "negative rect size";
+            return false;
+        }
+        if (w > 0 && h > 0) {
+            // rx, ry: each defaults to the other, clamped to half the size.
+            if (!hasRx) rx = hasRy ? ry : 0;
+            if (!hasRy) ry = hasRx ? rx : 0;
+            rx = std::clamp(std::fabs(rx), 0.0, w / 2);
+            ry = std::clamp(std::fabs(ry), 0.0, h / 2);
+            Subpath sp;
+            sp.closed = true;
+            auto add = [&](Point p) { sp.segments.push_back({p, p, p, false}); };
+            if (rx == 0 || ry == 0) {
+                add({x, y});
+                add({x + w, y});
+                add({x + w, y + h});
+                add({x, y + h});
+            } else {
+                add({x + rx, y});
+                if (w > 2 * rx) add({x + w - rx, y});
+                { sp.segments.back().out = sp.segments.back().p; }
+                appendArc(sp, sp.segments.back().p, rx, ry, 0, false, true, {x + w, y + ry});
+                if (h > 2 * ry) add({x + w, y + h - ry});
+                appendArc(sp, sp.segments.back().p, rx, ry, 0, false, true, {x + w - rx, y + h});
+                if (w > 2 * rx) add({x + rx, y + h});
+                appendArc(sp, sp.segments.back().p, rx, ry, 0, false, true, {x, y + h - ry});
+                if (h > 2 * ry) add({x, y + ry});
+                appendArc(sp, sp.segments.back().p, rx, ry, 0, false, true, {x + rx, y});
+                sp.segments.front().in = sp.segments.back().in;
+                sp.segments.pop_back();
+            }
+            out.push_back(std::move(sp));
+        }
+    } else if (l == "circle" || l == "ellipse") {
+        double cx, cy, rx, ry;
+        if (!length(attrs, "cx", vp.width, cx, error) ||
+            !length(attrs, "cy", vp.height, cy, error)) {
+            return false;
+        }
+        if (l == "circle") {
+            if (!length(attrs, "r", diag, rx, error)) return false;
+            ry = rx;
+        } else if (!length(attrs, "rx", vp.width, rx, error) ||
+                   !length(attrs, "ry", vp.height, ry, error)) {
+            return false;
+        }
+        if (l == "ellipse") {
+            // A missing radius ("auto") takes the other one.
+            if (!findAttribute(attrs, "rx")) rx = ry;
+            if (!findAttribute(attrs, "ry")) ry = rx;
+        }
+        if (rx < 0 || ry < 0) {
+            if (error) *error = "negative radius";
+            return false;
+        }
+        if (rx > 0 && ry > 0) {
+            Subpath sp;
+            ellipsePath(sp, cx, cy, rx, ry);
+            out.push_back(std::move(sp));
+        }
+    } else if (l == "line") {
+        double x1, y1, x2, y2;
+        if (!length(attrs, "x1", vp.width, x1, error) ||
+            !length(attrs, "y1", vp.height, y1, error) ||
+            !length(attrs, "x2", vp.width, x2, error) ||
+            !length(attrs, "y2", vp.height, y2, error)) {
+            return false;
+        }
+        Subpath sp;
+        sp.segments.push_back({{x1, y1}, {x1, y1}, {x1, y1}, false});
+        sp.segments.push_back({{x2, y2}, {x2, y2}, {x2, y2}, false});
+        out.push_back(std::move(sp));
+    } else if (l == "polyline" || l == "polygon") {
+        std::vector<double> v;
+        const std::string* pts = findAttribute(attrs, "points");
+        if (pts && (!parseNumberList(*pts, v) || v.size() % 2 != 0)) {
+            if (error) *error = "malformed points \"" + pts->substr(0, 40) + "\"";
+            return false;
+        }
+        if (v.size() >= 2) {
+            Subpath sp;
+            for (std::size_t i = 0; i + 1 < v.size(); i += 2) {
+                const Point p{v[i], v[i + 1]};
+                sp.segments.push_back({p, p, p, false});
+            }
+            sp.closed = l == "polygon";
+            if (sp.closed && sp.segments.size() > 1 &&
+                sp.segments.back().p == sp.segments.front().p) {
+                sp.segments.pop_back();
+            }
+            out.push_back(std::move(sp));
+        }
+    }
+    for (Subpath& sp : out) {
+        for (doc::Segment& s : sp.segments) {
+            s.p = m.apply(s.p);
+            s.in = m.apply(s.in);
+            s.out = m.apply(s.out);
+        }
+        setCorners(sp);
+    }
+    return true;
+}
+
+bool rootFrame(const Attributes& attrs, Frame& f, std::string* error) {
+    f = Frame{};
+    if (const std::string* vb = findAttribute(attrs, "viewBox")) {
+        std::vector<double> v;
+        if (!parseNumberList(*vb, v) || v.size() != 4 || !(v[2] > 0) || !(v[3] > 0)) {
+            if (error) *error = "invalid viewBox \"" + *vb + "\"";
+            return false;
+        }
+        f.minX = v[0];
+        f.minY = v[1];
+        f.width = v[2];
+        f.height = v[3];
+        return true;
+    }
+    // Without a viewBox one user unit is one CSS pixel of the width and height.
+    for (const char* name : {"width", "height"}) {
+        const std::string* s = findAttribute(attrs, name);
+        if (!s) continue;
+        std::string bad;
+        auto l = parseLength(*s, 0, &bad);
+        if (!l || std::string_view(*s).find('%') != std::string_view::npos || !(*l > 0)) {
+            if (error) {
+                *error = !bad.empty() || s->find('%') != std::string::npos
+                             ? "unsupported unit '" + (bad.empty() ? std::string("%") : bad) +
+                                   "' in " + name + "=\"" + *s + "\" (without a viewBox)"
+                             : "invalid " + std::string(name) + " \"" + *s + "\"";
+            }
+            return false;
+        }
+        (std::string_view(name) == "width" ? f.width : f.height) = *l;
+    }
+    return true;
+}
+
+std::string matrixText(const Matrix& m) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%.17g %.17g %.17g %.17g %.17g %.17g", m.a, m.b, m.c, m.d, m.e,
+                  m.f);
+    return buf;
+}
+
+bool parseMatrixText(std::string_view text, Matrix& out) {
+    std::vector<double> v;
+    if (!parseNumberList(text, v) || v.size() != 6) return false;
+    out = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    return true;
+}
+
+}  // namespace qv::svg::detail

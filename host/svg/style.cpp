@@ -1,0 +1,683 @@
+#include "svg/style.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "svg/geometry.h"
+
+namespace qv::svg {
+
+using doc::Color;
+using doc::Style;
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    const auto ws = " \t\r\n\f";
+    const auto b = s.find_first_not_of(ws);
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+std::string lower(std::string_view s) {
+    std::string r(s);
+    for (char& ch : r) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return r;
+}
+
+const std::map<std::string, std::uint32_t>& namedColors() {
+    static const std::map<std::string, std::uint32_t> m = {
+        {"aliceblue", 0xf0f8ff},
+        {"antiquewhite", 0xfaebd7},
+        {"aqua", 0x00ffff},
+        {"aquamarine", 0x7fffd4},
+        {"azure", 0xf0ffff},
+        {"beige", 0xf5f5dc},
+        {"bisque", 0xffe4c4},
+        {"black", 0x000000},
+        {"blanchedalmond", 0xffebcd},
+        {"blue", 0x0000ff},
+        {"blueviolet", 0x8a2be2},
+        {"brown", 0xa52a2a},
+        {"burlywood", 0xdeb887},
+        {"cadetblue", 0x5f9ea0},
+        {"chartreuse", 0x7fff00},
+        {"chocolate", 0xd2691e},
+        {"coral", 0xff7f50},
+        {"cornflowerblue", 0x6495ed},
+        {"cornsilk", 0xfff8dc},
+        {"crimson", 0xdc143c},
+        {"cyan", 0x00ffff},
+        {"darkblue", 0x00008b},
+        {"darkcyan", 0x008b8b},
+        {"darkgoldenrod", 0xb8860b},
+        {"darkgray", 0xa9a9a9},
+        {"darkgreen", 0x006400},
+        {"darkgrey", 0xa9a9a9},
+        {"darkkhaki", 0xbdb76b},
+        {"darkmagenta", 0x8b008b},
+        {"darkolivegreen", 0x556b2f},
+        {"darkorange", 0xff8c00},
+        {"darkorchid", 0x9932cc},
+        {"darkred", 0x8b0000},
+        {"darksalmon", 0xe9967a},
+        {"darkseagreen", 0x8fbc8f},
+        {"darkslateblue", 0x483d8b},
+        {"darkslategray", 0x2f4f4f},
+        {"darkslategrey", 0x2f4f4f},
+        {"darkturquoise", 0x00ced1},
+        {"darkviolet", 0x9400d3},
+        {"deeppink", 0xff1493},
+        {"deepskyblue", 0x00bfff},
+        {"dimgray", 0x696969},
+        {"dimgrey", 0x696969},
+        {"dodgerblue", 0x1e90ff},
+        {"firebrick", 0xb22222},
+        {"floralwhite", 0xfffaf0},
+        {"forestgreen", 0x228b22},
+        {"fuchsia", 0xff00ff},
+        {"gainsboro", 0xdcdcdc},
+        {"ghostwhite", 0xf8f8ff},
+        {"gold", 0xffd700},
+        {"goldenrod", 0xdaa520},
+        {"gray", 0x808080},
+        {"grey", 0x808080},
+        {"green", 0x008000},
+        {"greenyellow", 0xadff2f},
+        {"honeydew", 0xf0fff0},
+        {"hotpink", 0xff69b4},
+        {"indianred", 0xcd5c5c},
+        {"indigo", 0x4b0082},
+        {"ivory", 0xfffff0},
+        {"khaki", 0xf0e68c},
+        {"lavender", 0xe6e6fa},
+        {"lavenderblush", 0xfff0f5},
+        {"lawngreen", 0x7cfc00},
+        {"lemonchiffon", 0xfffacd},
+        {"lightblue", 0xadd8e6},
+        {"lightcoral", 0xf08080},
+        {"lightcyan", 0xe0ffff},
+        {"lightgoldenrodyellow", 0xfafad2},
+        {"lightgray", 0xd3d3d3},
+        {"lightgreen", 0x90ee90},
+        {"lightgrey", 0xd3d3d3},
+        {"lightpink", 0xffb6c1},
+        {"lightsalmon", 0xffa07a},
+        {"lightseagreen", 0x20b2aa},
+        {"lightskyblue", 0x87cefa},
+        {"lightslategray", 0x778899},
+        {"lightslategrey", 0x778899},
+        {"lightsteelblue", 0xb0c4de},
+        {"lightyellow", 0xffffe0},
+        {"lime", 0x00ff00},
+        {"limegreen", 0x32cd32},
+        {"linen", 0xfaf0e6},
+        {"magenta", 0xff00ff},
+        {"maroon", 0x800000},
+        {"mediumaquamarine", 0x66cdaa},
+        {"mediumblue", 0x0000cd},
+        {"mediumorchid", 0xba55d3},
+        {"mediumpurple", 0x9370db},
+        {"mediumseagreen", 0x3cb371},
+        {"mediumslateblue", 0x7b68ee},
+        {"mediumspringgreen", 0x00fa9a},
+        {"mediumturquoise", 0x48d1cc},
+        {"mediumvioletred", 0xc71585},
+        {"midnightblue", 0x191970},
+        {"mintcream", 0xf5fffa},
+        {"mistyrose", 0xffe4e1},
+        {"moccasin", 0xffe4b5},
+        {"navajowhite", 0xffdead},
+        {"navy", 0x000080},
+        {"oldlace", 0xfdf5e6},
+        {"olive", 0x808000},
+        {"olivedrab", 0x6b8e23},
+        {"orange", 0xffa500},
+        {"orangered", 0xff4500},
+        {"orchid", 0xda70d6},
+        {"palegoldenrod", 0xeee8aa},
+        {"palegreen", 0x98fb98},
+        {"paleturquoise", 0xafeeee},
+        {"palevioletred", 0xdb7093},
+        {"papayawhip", 0xffefd5},
+        {"peachpuff", 0xffdab9},
+        {"peru", 0xcd853f},
+        {"pink", 0xffc0cb},
+        {"plum", 0xdda0dd},
+        {"powderblue", 0xb0e0e6},
+        {"purple", 0x800080},
+        {"rebeccapurple", 0x663399},
+        {"red", 0xff0000},
+        {"rosybrown", 0xbc8f8f},
+        {"royalblue", 0x4169e1},
+        {"saddlebrown", 0x8b4513},
+        {"salmon", 0xfa8072},
+        {"sandybrown", 0xf4a460},
+        {"seagreen", 0x2e8b57},
+        {"seashell", 0xfff5ee},
+        {"sienna", 0xa0522d},
+        {"silver", 0xc0c0c0},
+        {"skyblue", 0x87ceeb},
+        {"slateblue", 0x6a5acd},
+        {"slategray", 0x708090},
+        {"slategrey", 0x708090},
+        {"snow", 0xfffafa},
+        {"springgreen", 0x00ff7f},
+        {"steelblue", 0x4682b4},
+        {"tan", 0xd2b48c},
+        {"teal", 0x008080},
+        {"thistle", 0xd8bfd8},
+        {"tomato", 0xff6347},
+        {"turquoise", 0x40e0d0},
+        {"violet", 0xee82ee},
+        {"wheat", 0xf5deb3},
+        {"white", 0xffffff},
+        {"whitesmoke", 0xf5f5f5},
+        {"yellow", 0xffff00},
+        {"yellowgreen", 0x9acd32},
+    };
+    return m;
+}
+
+Color rgb8(unsigned r, unsigned g, unsigned b) {
+    return Color{5, {r / 255.0, g / 255.0, b / 255.0, 0}, {}};
+}
+
+int hexDigit(char ch) {
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    return -1;
+}
+
+// The 8-bit sRGB triple a colour is shown with.
+std::array<int, 3> rgbBytes(const Color& c) {
+    const auto v = toRgb(c);
+    return {static_cast<int>(std::lround(std::clamp(v[0], 0.0, 1.0) * 255)),
+            static_cast<int>(std::lround(std::clamp(v[1], 0.0, 1.0) * 255)),
+            static_cast<int>(std::lround(std::clamp(v[2], 0.0, 1.0) * 255))};
+}
+
+// "gray INK" / "cmyk C M Y K", our record of a colour the sRGB paint cannot hold.
+std::optional<Color> parseExactColor(std::string_view text) {
+    text = trim(text);
+    const auto sp = text.find(' ');
+    if (sp == std::string_view::npos) return std::nullopt;
+    const std::string kind(text.substr(0, sp));
+    std::vector<double> v;
+    if (!parseNumberList(text.substr(sp + 1), v)) return std::nullopt;
+    for (double x : v) {
+        if (!(x >= 0 && x <= 1)) return std::nullopt;
+    }
+    if (kind == "gray" && v.size() == 1) return Color{0, {v[0], 0, 0, 0}, {}};
+    if (kind == "cmyk" && v.size() == 4) return Color{1, {v[0], v[1], v[2], v[3]}, {}};
+    return std::nullopt;
+}
+
+std::string exactColorText(const Color& c, int decimals) {
+    if (c.kind == 0) return "gray " + formatNumber(c.c[0], decimals);
+    std::string s = "cmyk";
+    for (int i = 0; i < 4; ++i) s += " " + formatNumber(c.c[i], decimals);
+    return s;
+}
+
+struct Paint {
+    bool on = true;
+    Color color;
+};
+
+// A paint value; nullopt when invalid or "inherit" (the inherited value stays).
+std::optional<Paint> parsePaint(std::string_view raw, const Color& current,
+                                const PaintServerKind& serverKind, const std::string* exact) {
+    std::string_view text = trim(raw);
+    const std::string low = lower(text);
+    if (low == "none") return Paint{false, Color{6, {}, {}}};
+    if (low == "inherit") return std::nullopt;
+    if (low == "currentcolor") return Paint{true, current};
+    if (low.rfind("url(", 0) == 0) {
+        const auto close = text.find(')');
+        if (close == std::string_view::npos) return std::nullopt;
+        std::string_view id = trim(text.substr(4, close - 4));
+        if (!id.empty() && (id.front() == '"' || id.front() == '\''))
+            id = id.substr(1, id.size() - 2);
+        if (!id.empty() && id.front() == '#') id.remove_prefix(1);
+        return Paint{true,
+                     Color{serverKind ? serverKind(id) : std::int16_t{4}, {}, std::string(text)}};
+    }
+    // <color> [icc-color(profile, v...)]
+    std::string_view colorText = text;
+    std::optional<Color> icc;
+    if (const auto p = low.find("icc-color("); p != std::string::npos) {
+        colorText = trim(text.substr(0, p));
+        const auto close = text.find(')', p);
+        if (close == std::string_view::npos) return std::nullopt;
+        std::string_view args = text.substr(p + 10, close - p - 10);
+        const auto comma = args.find(',');
+        if (comma != std::string_view::npos) {
+            std::vector<double> v;
+            if (parseNumberList(args.substr(comma + 1), v)) {
+                if (v.size() == 1) icc = Color{0, {1 - v[0], 0, 0, 0}, {}};
+                if (v.size() == 4) icc = Color{1, {v[0], v[1], v[2], v[3]}, {}};
+            }
+        }
+    }
+    auto base = parseColor(colorText);
+    if (!base) return std::nullopt;
+    if (exact) {
+        if (auto e = parseExactColor(*exact); e && rgbBytes(*e) == rgbBytes(*base)) {
+            return Paint{true, *e};
+        }
+    }
+    if (icc) return Paint{true, *icc};
+    return Paint{true, *base};
+}
+
+std::string paintText(const Paint& p, int decimals) {
+    if (!p.on || p.color.kind == 6) return "none";
+    if (p.color.kind >= 2 && p.color.kind <= 4 && !p.color.ref.empty()) return p.color.ref;
+    return cssColor(p.color, decimals);
+}
+
+// Declarations of the style attribute, then presentation attributes: the value an
+// element gives a property itself, or null.
+struct Specified {
+    Declarations decls;
+    const Attributes& attrs;
+    const std::string* get(std::string_view name) const {
+        for (auto it = decls.rbegin(); it != decls.rend(); ++it) {
+            if (it->first == name) return &it->second;
+        }
+        return findAttribute(attrs, name);
+    }
+};
+
+std::optional<int> keyword(std::string_view value, std::initializer_list<const char*> words) {
+    const std::string v = lower(trim(value));
+    int i = 0;
+    for (const char* w : words) {
+        if (v == w) return i;
+        ++i;
+    }
+    return std::nullopt;
+}
+
+bool sameDash(const std::vector<double>& a, const std::vector<double>& b) {
+    return a == b;
+}
+
+}  // namespace
+
+const std::string* findAttribute(const Attributes& attrs, std::string_view name) {
+    for (const auto& [k, v] : attrs) {
+        if (k == name) return &v;
+    }
+    return nullptr;
+}
+
+void setAttribute(Attributes& attrs, std::string_view name, std::string value) {
+    for (auto& [k, v] : attrs) {
+        if (k == name) {
+            v = std::move(value);
+            return;
+        }
+    }
+    attrs.emplace_back(std::string(name), std::move(value));
+}
+
+void removeAttribute(Attributes& attrs, std::string_view name) {
+    std::erase_if(attrs, [&](const auto& kv) { return kv.first == name; });
+}
+
+Declarations parseDeclarations(std::string_view style) {
+    Declarations out;
+    std::string s(style);
+    // Drop /* comments */.
+    for (auto p = s.find("/*"); p != std::string::npos; p = s.find("/*", p)) {
+        const auto e = s.find("*/", p + 2);
+        s.erase(p, e == std::string::npos ? std::string::npos : e + 2 - p);
+    }
+    std::string_view rest(s);
+    while (!rest.empty()) {
+        const auto semi = rest.find(';');
+        std::string_view decl = rest.substr(0, semi);
+        rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
+        const auto colon = decl.find(':');
+        if (colon == std::string_view::npos) continue;
+        std::string_view name = trim(decl.substr(0, colon)), value = trim(decl.substr(colon + 1));
+        if (name.empty()) continue;
+        out.emplace_back(lower(name), std::string(value));
+    }
+    return out;
+}
+
+std::string writeDeclarations(const Declarations& decls) {
+    std::string s;
+    for (const auto& [k, v] : decls) {
+        if (!s.empty()) s += ';';
+        s += k + ':' + v;
+    }
+    return s;
+}
+
+Style initialSvgStyle() {
+    Style s;
+    s.fillPaint = true;
+    s.fill = Color{5, {0, 0, 0, 0}, {}};
+    s.strokePaint = false;
+    s.stroke = Color{6, {}, {}};
+    s.strokeWidth = 1;
+    s.dash.clear();
+    s.dashOffset = 0;
+    s.cap = 0;
+    s.join = 0;
+    s.miterLimit = 4;
+    s.evenOdd = false;
+    return s;
+}
+
+std::optional<doc::Color> parseColor(std::string_view raw) {
+    std::string_view text = trim(raw);
+    if (text.empty()) return std::nullopt;
+    if (text.front() == '#') {
+        std::string_view h = text.substr(1);
+        std::vector<int> d;
+        for (char ch : h) {
+            const int x = hexDigit(ch);
+            if (x < 0) return std::nullopt;
+            d.push_back(x);
+        }
+        if (d.size() == 3 || d.size() == 4) {
+            return rgb8(d[0] * 17, d[1] * 17, d[2] * 17);
+        }
+        if (d.size() == 6 || d.size() == 8) {
+            return rgb8(d[0] * 16 + d[1], d[2] * 16 + d[3], d[4] * 16 + d[5]);
+        }
+        return std::nullopt;
+    }
+    const std::string low = lower(text);
+    if (low.rfind("rgb(", 0) == 0 || low.rfind("rgba(", 0) == 0) {
+        const auto open = low.find('('), close = low.rfind(')');
+        if (close == std::string::npos || close != low.size() - 1) return std::nullopt;
+        std::string args = low.substr(open + 1, close - open - 1);
+        std::replace(args.begin(), args.end(), ',', ' ');
+        std::replace(args.begin(), args.end(), '/', ' ');
+        std::vector<std::string> parts;
+        std::string_view rest(args);
+        while (!(rest = trim(rest)).empty()) {
+            const auto sp = rest.find(' ');
+            parts.emplace_back(rest.substr(0, sp));
+            rest = sp == std::string_view::npos ? std::string_view{} : rest.substr(sp);
+        }
+        if (parts.size() < 3 || parts.size() > 4) return std::nullopt;
+        Color c{5, {0, 0, 0, 0}, {}};
+        for (int i = 0; i < 3; ++i) {
+            std::string_view p = parts[static_cast<std::size_t>(i)];
+            const bool pct = !p.empty() && p.back() == '%';
+            if (pct) p.remove_suffix(1);
+            auto v = parseNumber(p);
+            if (!v) return std::nullopt;
+            c.c[static_cast<std::size_t>(i)] = std::clamp(pct ? *v / 100 : *v / 255, 0.0, 1.0);
+        }
+        return c;
+    }
+    const auto& names = namedColors();
+    if (auto it = names.find(low); it != names.end()) {
+        return rgb8(it->second >> 16, (it->second >> 8) & 0xff, it->second & 0xff);
+    }
+    return std::nullopt;
+}
+
+std::array<double, 3> toRgb(const doc::Color& c) {
+    switch (c.kind) {
+        case 0:  // gray ink: 1 = black
+            return {1 - c.c[0], 1 - c.c[0], 1 - c.c[0]};
+        case 1:
+        case 2:  // r = (1 − c)(1 − k), ...
+            return {(1 - c.c[0]) * (1 - c.c[3]), (1 - c.c[1]) * (1 - c.c[3]),
+                    (1 - c.c[2]) * (1 - c.c[3])};
+        case 5:
+            return {c.c[0], c.c[1], c.c[2]};
+        case 7:
+            return {0, 0, 0};
+        default:
+            return {0, 0, 0};
+    }
+}
+
+std::string cssColor(const doc::Color& c, int decimals) {
+    if (c.kind == 5) {
+        bool grid = true;
+        for (int i = 0; i < 3; ++i) {
+            const double x = c.c[static_cast<std::size_t>(i)] * 255;
+            grid = grid && std::lround(x) / 255.0 == c.c[static_cast<std::size_t>(i)];
+        }
+        if (!grid) {
+            std::string s = "rgb(";
+            for (int i = 0; i < 3; ++i) {
+                if (i) s += ',';
+                s += formatNumber(std::clamp(c.c[static_cast<std::size_t>(i)], 0.0, 1.0) * 100,
+                                  std::max(decimals, 10)) +
+                     '%';
+            }
+            return s + ')';
+        }
+    }
+    const auto b = rgbBytes(c);
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", b[0], b[1], b[2]);
+    return buf;
+}
+
+const char* blendName(int mode) {
+    static const char* names[] = {"normal",     "multiply",   "screen",      "overlay",
+                                  "soft-light", "hard-light", "color-dodge", "color-burn",
+                                  "darken",     "lighten",    "difference",  "exclusion",
+                                  "hue",        "saturation", "color",       "luminosity"};
+    return mode >= 0 && mode < 16 ? names[mode] : "normal";
+}
+
+std::optional<int> blendMode(std::string_view name) {
+    const std::string n = lower(trim(name));
+    for (int i = 0; i < 16; ++i) {
+        if (n == blendName(i)) return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> parseLength(std::string_view raw, double percentBase, std::string* badUnit) {
+    std::string_view text = trim(raw);
+    std::size_t end = text.size();
+    while (end > 0 &&
+           (std::isalpha(static_cast<unsigned char>(text[end - 1])) || text[end - 1] == '%')) {
+        --end;
+    }
+    const std::string unit = lower(text.substr(end));
+    auto v = parseNumber(text.substr(0, end));
+    if (!v) return std::nullopt;
+    // CSS absolute units in user units (px): 1in = 96px = 72pt = 6pc = 2.54cm.
+    double k;
+    if (unit.empty() || unit == "px")
+        k = 1;
+    else if (unit == "pt")
+        k = 96.0 / 72;
+    else if (unit == "pc")
+        k = 16;
+    else if (unit == "in")
+        k = 96;
+    else if (unit == "cm")
+        k = 96 / 2.54;
+    else if (unit == "mm")
+        k = 96 / 25.4;
+    else if (unit == "%")
+        k = percentBase / 100;
+    else {
+        if (badUnit) *badUnit = unit;
+        return std::nullopt;
+    }
+    const double r = *v * k;
+    if (!std::isfinite(r)) return std::nullopt;
+    return r;
+}
+
+Computed computeStyle(const Attributes& attrs, const Computed& parent,
+                      const PaintServerKind& serverKind, double percentBase) {
+    Computed c;
+    c.style = parent.style;
+    c.color = parent.color;
+    Specified spec{{}, attrs};
+    if (const std::string* s = findAttribute(attrs, "style")) spec.decls = parseDeclarations(*s);
+
+    if (const std::string* v = spec.get("color")) {
+        if (auto col = parseColor(*v)) c.color = *col;
+    }
+    if (const std::string* v = spec.get("fill")) {
+        if (auto p = parsePaint(*v, c.color, serverKind, findAttribute(attrs, "data-qv-fill"))) {
+            c.style.fillPaint = p->on;
+            c.style.fill = p->color;
+        }
+    }
+    if (const std::string* v = spec.get("stroke")) {
+        if (auto p = parsePaint(*v, c.color, serverKind, findAttribute(attrs, "data-qv-stroke"))) {
+            c.style.strokePaint = p->on;
+            c.style.stroke = p->color;
+        }
+    }
+    if (const std::string* v = spec.get("fill-rule")) {
+        if (auto k = keyword(*v, {"nonzero", "evenodd"})) c.style.evenOdd = *k == 1;
+    }
+    if (const std::string* v = spec.get("stroke-width")) {
+        if (auto w = parseLength(*v, percentBase); w && *w >= 0) c.style.strokeWidth = *w;
+    }
+    if (const std::string* v = spec.get("stroke-linecap")) {
+        if (auto k = keyword(*v, {"butt", "round", "square"})) c.style.cap = *k;
+    }
+    if (const std::string* v = spec.get("stroke-linejoin")) {
+        if (auto k = keyword(*v, {"miter", "round", "bevel", "miter-clip", "arcs"})) {
+            c.style.join = *k > 2 ? 0 : *k;
+        }
+    }
+    if (const std::string* v = spec.get("stroke-miterlimit")) {
+        if (auto m = parseNumber(*v); m && *m >= 1) c.style.miterLimit = *m;
+    }
+    if (const std::string* v = spec.get("stroke-dasharray")) {
+        if (lower(trim(*v)) == "none") {
+            c.style.dash.clear();
+        } else {
+            std::string t(*v);
+            std::replace(t.begin(), t.end(), ',', ' ');
+            std::vector<double> dash;
+            bool ok = true;
+            std::string_view rest(t);
+            while (ok && !(rest = trim(rest)).empty()) {
+                const auto sp = rest.find(' ');
+                auto len = parseLength(rest.substr(0, sp), percentBase);
+                ok = len && *len >= 0;
+                if (ok) dash.push_back(*len);
+                rest = sp == std::string_view::npos ? std::string_view{} : rest.substr(sp);
+            }
+            if (ok && !dash.empty()) c.style.dash = std::move(dash);
+        }
+    }
+    if (const std::string* v = spec.get("stroke-dashoffset")) {
+        if (auto o = parseLength(*v, percentBase)) c.style.dashOffset = *o;
+    }
+    // Not inherited.
+    if (const std::string* v = spec.get("opacity")) {
+        std::string_view t = trim(*v);
+        const bool pct = !t.empty() && t.back() == '%';
+        if (pct) t.remove_suffix(1);
+        if (auto o = parseNumber(t)) c.opacity = std::clamp(pct ? *o / 100 : *o, 0.0, 1.0);
+    }
+    if (const std::string* v = spec.get("mix-blend-mode")) {
+        if (auto m = blendMode(*v)) c.blendMode = *m;
+    }
+    if (const std::string* v = spec.get("display")) c.displayNone = lower(trim(*v)) == "none";
+    return c;
+}
+
+bool sameColor(const doc::Color& a, const doc::Color& b) {
+    const bool refA = a.kind >= 2 && a.kind <= 4 && !a.ref.empty();
+    const bool refB = b.kind >= 2 && b.kind <= 4 && !b.ref.empty();
+    if (refA || refB) return refA == refB && a.ref == b.ref;
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case 0:
+            return a.c[0] == b.c[0];
+        case 5:
+            return a.c[0] == b.c[0] && a.c[1] == b.c[1] && a.c[2] == b.c[2];
+        case 6:
+        case 7:
+            return true;
+        default:
+            return a.c == b.c;
+    }
+}
+
+bool sameStyle(const doc::Style& a, const doc::Style& b) {
+    auto samePaint = [](bool onA, const Color& ca, bool onB, const Color& cb) {
+        if (onA != onB) return false;
+        return !onA || sameColor(ca, cb);
+    };
+    return samePaint(a.fillPaint, a.fill, b.fillPaint, b.fill) &&
+           samePaint(a.strokePaint, a.stroke, b.strokePaint, b.stroke) &&
+           a.strokeWidth == b.strokeWidth && sameDash(a.dash, b.dash) &&
+           a.dashOffset == b.dashOffset && a.cap == b.cap && a.join == b.join &&
+           a.miterLimit == b.miterLimit && a.evenOdd == b.evenOdd;
+}
+
+void applyStyle(Attributes& attrs, const Computed& parent, const Computed& want,
+                const PaintServerKind& serverKind, double percentBase, int decimals,
+                bool explicitPaints) {
+    const Computed have = computeStyle(attrs, parent, serverKind, percentBase);
+    Declarations decls;
+    if (const std::string* s = findAttribute(attrs, "style")) decls = parseDeclarations(*s);
+    bool changed = false;
+    auto set = [&](const std::string& name, std::string value) {
+        changed = true;
+        for (auto it = decls.rbegin(); it != decls.rend(); ++it) {
+            if (it->first == name) {
+                it->second = std::move(value);
+                return;
+            }
+        }
+        decls.emplace_back(name, std::move(value));
+    };
+    auto paint = [&](const char* name, const char* dataName, bool on, const Color& col, bool haveOn,
+                     const Color& haveCol) {
+        const bool same = on == haveOn && (!on || sameColor(col, haveCol));
+        if (same && !explicitPaints) return;
+        set(name, paintText(Paint{on, col}, decimals));
+        if (on && (col.kind == 0 || col.kind == 1)) {
+            setAttribute(attrs, dataName, exactColorText(col, decimals));
+        } else {
+            removeAttribute(attrs, dataName);
+        }
+    };
+    const Style& w = want.style;
+    const Style& h = have.style;
+    paint("fill", "data-qv-fill", w.fillPaint, w.fill, h.fillPaint, h.fill);
+    paint("stroke", "data-qv-stroke", w.strokePaint, w.stroke, h.strokePaint, h.stroke);
+    if (w.evenOdd != h.evenOdd) set("fill-rule", w.evenOdd ? "evenodd" : "nonzero");
+    if (w.strokeWidth != h.strokeWidth) set("stroke-width", formatNumber(w.strokeWidth, decimals));
+    if (w.dash != h.dash) {
+        std::string d;
+        for (double x : w.dash) d += (d.empty() ? "" : ",") + formatNumber(x, decimals);
+        set("stroke-dasharray", d.empty() ? "none" : d);
+    }
+    if (w.dashOffset != h.dashOffset)
+        set("stroke-dashoffset", formatNumber(w.dashOffset, decimals));
+    if (w.cap != h.cap)
+        set("stroke-linecap", w.cap == 1 ? "round" : w.cap == 2 ? "square" : "butt");
+    if (w.join != h.join)
+        set("stroke-linejoin", w.join == 1 ? "round" : w.join == 2 ? "bevel" : "miter");
+    if (w.miterLimit != h.miterLimit)
+        set("stroke-miterlimit", formatNumber(w.miterLimit, decimals));
+    if (want.opacity != have.opacity) set("opacity", formatNumber(want.opacity, decimals));
+    if (want.blendMode != have.blendMode) set("mix-blend-mode", blendName(want.blendMode));
+    if (want.displayNone != have.displayNone) set("display", want.displayNone ? "none" : "inline");
+    if (changed) setAttribute(attrs, "style", writeDeclarations(decls));
+}
+
+}  // namespace qv::svg

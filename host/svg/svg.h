@@ -1,0 +1,68 @@
+// SVG files in and out of the host's document, and PNG previews.
+//
+// Import reads SVG 1.1 and common Inkscape output into a document: paths and basic shapes
+// become paths (several subpaths: a compound path) in artwork coordinates (points, v up),
+// groups stay groups, Inkscape layers become layers, and everything else (text, images,
+// definitions, metadata, comments, unknown elements) is kept verbatim as opaque art.
+// Every element remembers its attributes, so export writes an unchanged element back as it
+// was read and rewrites only what changed.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "document/document.h"
+
+namespace qv::svg {
+
+// A failure: one line naming the file, and the element where there is one.
+struct Error {
+    std::string message;
+};
+
+// A value or an error.
+template <class T>
+class Result {
+  public:
+    Result(T value) : v_(std::move(value)) {}  // NOLINT: implicit by design
+    Result(Error error) : v_(std::move(error)) {}
+    bool ok() const { return v_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    T& value() { return std::get<0>(v_); }
+    const T& value() const { return std::get<0>(v_); }
+    T& operator*() { return value(); }
+    T* operator->() { return &value(); }
+    const Error& error() const { return std::get<1>(v_); }
+
+  private:
+    std::variant<T, Error> v_;
+};
+
+struct Done {};
+
+struct ExportOptions {
+    // Write every path as new path data (absolute M, L, C, Z) even where the geometry is
+    // unchanged; basic shapes then become path elements.
+    bool rewriteAllPaths = false;
+};
+
+Result<doc::Document> importSvg(const std::filesystem::path& path);
+// The same from text in memory; `name` stands for the file in messages.
+Result<doc::Document> importSvgText(const std::string& text, const std::string& name);
+
+// Writes the document to `path` through a temporary file in the same folder that is
+// renamed into place; on failure no file is left behind and an existing file is untouched.
+Result<Done> exportSvg(const doc::Document& document, const std::filesystem::path& path,
+                       const ExportOptions& options = {});
+Result<std::string> exportSvgText(const doc::Document& document, const ExportOptions& options = {});
+
+// Renders an SVG file to a PNG file at its own size (96 dpi; at most 4096 pixels a side,
+// scaled down to fit) through librsvg. The PNG is written like exportSvg's output.
+Result<Done> renderPng(const std::filesystem::path& svgPath, const std::filesystem::path& pngPath);
+
+// Smallest difference the exporter prints for coordinates of this document.
+double printedPrecision(const doc::Document& document);
+
+}  // namespace qv::svg
