@@ -51,8 +51,9 @@ const Item* labelFor(const Dialog& dialog, const Item& item) {
     return labelFor(dialog, item, [](const Item&) { return true; });
 }
 
+// Items that show no text of their own are named by the label on their row.
 bool wantsLabel(const Item& item) {
-    return !isStaticTextType(item.type) && item.type != kBlackFrameType;
+    return item.text.empty() && !isStaticTextType(item.type) && item.type != kBlackFrameType;
 }
 
 // Page buttons: picture buttons that do not track the pointer, in creation order.

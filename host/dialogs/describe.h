@@ -72,6 +72,8 @@ class DescribeSource : public EventSource {
   public:
     std::optional<Event> next(const Dialog& dialog) override;
     Event whenExhausted(const Dialog& dialog) override;
+    // A page button that cannot be pressed is passed over: the description goes on.
+    bool rejected(const Event&, const std::string&) override { return true; }
 
     // The description, once the dialog has been served.
     const std::optional<DialogSnapshot>& result() const { return result_; }
