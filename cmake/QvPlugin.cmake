@@ -87,13 +87,11 @@ __asm__(\".pushsection .qv_resources,\\\"a\\\",@progbits\\n\"
     endif()
     # The entry point may live in the shell's static library, which nothing else in the
     # plug-in refers to: ask the linker for it explicitly. Only PluginMain is exported.
+    # Every symbol must resolve at link time, so that a missing definition fails the build
+    # rather than the host's load.
     target_link_options(${name} PRIVATE
         -Wl,--undefined=PluginMain
+        -Wl,--no-undefined
         -Wl,--version-script=${plugin_map})
-    if(NOT QV_SANITIZE)
-        # Every symbol must resolve at link time, so a missing definition fails the build
-        # rather than the host's load.
-        target_link_options(${name} PRIVATE -Wl,--no-undefined)
-    endif()
     qv_set_warnings(${name})
 endfunction()

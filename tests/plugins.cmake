@@ -27,12 +27,19 @@ set_target_properties(qv_no_resources PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECT
 target_link_libraries(qv_no_resources PRIVATE qv_api)
 qv_set_warnings(qv_no_resources)
 
+# Resource forms beyond those of the plug-in scripts.
+set(formats_res ${CMAKE_CURRENT_BINARY_DIR}/plugins_formats.res)
+qv_compile_resources(${formats_res} ${CMAKE_CURRENT_SOURCE_DIR}/data/plugins/formats.rc)
+add_custom_target(qv_plugins_test_formats DEPENDS ${formats_res})
+
 qv_add_test(plugins_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/plugins_test.cpp LIBS qv_plugins)
 target_compile_definitions(plugins_test PRIVATE
     QV_TEST_PLUGIN_DIR="${QV_TEST_PLUGIN_DIR}"
     QV_BROKEN_PLUGIN_DIR="${broken_dir}"
-    QV_COMPILED_RESOURCE_DIR="${CMAKE_BINARY_DIR}/resources")
-add_dependencies(plugins_test QV27_TestPlugin qv_broken_entry qv_no_pipl qv_no_resources)
+    QV_COMPILED_RESOURCE_DIR="${CMAKE_BINARY_DIR}/resources"
+    QV_FORMATS_RES="${formats_res}")
+add_dependencies(plugins_test
+    QV27_TestPlugin qv_broken_entry qv_no_pipl qv_no_resources qv_plugins_test_formats)
 if(TARGET qv_resources)
     add_dependencies(plugins_test qv_resources)
 endif()

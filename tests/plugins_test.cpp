@@ -460,6 +460,35 @@ TEST(ResourceRead, EveryTruncationIsParsedOrRefusedCleanly) {
     EXPECT_NO_THROW(parseResources(all, "whole.res"));
 }
 
+TEST(ResourceRead, ExtendedDialogsWideTextAndOtherTypes) {
+    const PluginResources res = readResourceFile(QV_FORMATS_RES);
+    EXPECT_EQ(res.strings.at(100), "Gr\u00f6\u00dfe \u20ac");
+    EXPECT_EQ(res.strings.at(101), "\U0001F600");
+
+    const DialogTemplate& dlg = res.dialogs.at(200);
+    EXPECT_EQ(dlg.title, "Extended");
+    EXPECT_EQ(dlg.x, 5);
+    EXPECT_EQ(dlg.y, 6);
+    EXPECT_EQ(dlg.width, 120);
+    EXPECT_EQ(dlg.height, 60);
+    EXPECT_EQ(dlg.fontSize, 9);
+    EXPECT_EQ(dlg.fontName, "Tahoma");
+    ASSERT_EQ(dlg.items.size(), 3u);
+    EXPECT_EQ(dlg.items[0].id, 70000);
+    EXPECT_TRUE(dlg.items[0].defaultButton);
+    EXPECT_EQ(dlg.items[0].text, "OK");
+    expectRect(dlg.items[0], {10, 40, 50, 14});
+    EXPECT_TRUE(dlg.items[1].frame);
+    EXPECT_EQ(dlg.items[2].windowClass, "MYCLASS");
+    EXPECT_EQ(dlg.items[2].text, "Custom");
+    EXPECT_FALSE(dlg.items[2].frame);
+
+    EXPECT_EQ(res.other.at("10/300"), (Bytes{'a', 'b', 'c'}));
+    // An unpaired surrogate becomes the replacement character.
+    const char16_t lone[] = {0xD800, u'a'};
+    EXPECT_EQ(utf16ToUtf8(lone), "\uFFFDa");
+}
+
 TEST(ResourceRead, OverwrittenBytesAreParsedOrRefusedCleanly) {
     const Bytes all = readBytes(compiledScript("QV27_Angulon"));
     for (std::size_t i = 0; i < all.size(); ++i) {

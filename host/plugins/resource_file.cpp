@@ -20,8 +20,7 @@ constexpr std::uint16_t kStringType = 6;
 constexpr std::uint16_t kVersionType = 16;
 
 // Dialog template bits and the predefined control classes, by atom.
-constexpr std::uint32_t kSetFontStyle = 0x40;    // the template names a font
-constexpr std::uint32_t kShellFontStyle = 0x48;  // set-font variant of extended templates
+constexpr std::uint32_t kSetFontStyle = 0x40;  // the template names a font
 constexpr std::uint32_t kButtonTypeMask = 0x0F;
 constexpr std::uint32_t kDefPushButton = 0x01;
 constexpr std::uint32_t kStaticTypeMask = 0x1F;
@@ -129,7 +128,7 @@ DialogTemplate parseDialog(std::span<const std::uint8_t> data, const std::string
     readNameOrOrdinal(r);  // menu
     readNameOrOrdinal(r);  // window class
     dlg.title = readWideString(r);
-    if ((dlg.style & kSetFontStyle) != 0 || (extended && (dlg.style & kShellFontStyle) != 0)) {
+    if ((dlg.style & kSetFontStyle) != 0) {
         dlg.fontSize = r.u16();
         if (extended) {
             r.u16();  // weight
