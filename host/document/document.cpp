@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace qv::doc {
@@ -25,6 +27,12 @@ constexpr Status kWrongType = fourcc('T', 'Y', 'P', 'E');
 std::atomic<ArtId> gNextId{1};
 ArtId freshId() {
     return gNextId.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Finite and within single precision, which is how the plug-ins read coordinates.
+bool representable(Point p) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    return std::abs(p.h) <= kMax && std::abs(p.v) <= kMax;  // false for NaN too
 }
 
 bool isContainer(ArtType t) {
@@ -260,9 +268,21 @@ ArtId Document::currentLayer(ArtId reference) {
         return layer != kNoArt ? layer : root_;
     };
     if (alive(reference) && reference != root_) return containerOf(reference);
-    for (ArtId id : walk(root_)) {
-        const Art* a = find(id);
-        if (a->type != ArtType::Layer && isSelected(id) && editable(id)) return containerOf(id);
+    // The frontmost selected art: a walk that stops at the first hit and skips locked and
+    // hidden layers (their art never counts as selected). A selected group or compound
+    // path is itself the first hit, so selection never needs to be inherited here.
+    std::vector<ArtId> stack(find(root_)->children.rbegin(), find(root_)->children.rend());
+    while (!stack.empty()) {
+        const Art* a = find(stack.back());
+        stack.pop_back();
+        if (!a) continue;
+        if (a->type == ArtType::Layer) {
+            if (a->locked || a->hidden) continue;
+        } else if (a->selected) {
+            return containerOf(a->id);
+        }
+        if (a->type == ArtType::Envelope) continue;
+        stack.insert(stack.end(), a->children.rbegin(), a->children.rend());
     }
     const Art& r = *find(root_);
     bool anyLayer = false;
@@ -369,7 +389,8 @@ Status Document::transform(ArtId id, const Matrix& m, std::optional<double> line
             s.p = m.apply(s.p);
             s.in = m.apply(s.in);
             s.out = m.apply(s.out);
-            if (!isFinite(s.p) || !isFinite(s.in) || !isFinite(s.out)) return kNotFinite;
+            if (!representable(s.p) || !representable(s.in) || !representable(s.out))
+                return kNotFinite;
         }
         if (lineScale && (art.type == ArtType::Path || art.type == ArtType::CompoundPath)) {
             c.width = art.style.strokeWidth * std::abs(*lineScale);

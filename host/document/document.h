@@ -211,7 +211,7 @@ class Document {
                         ArtId& envelope);
     // Transform the art's geometry and that of its descendants by `m`; stroke widths are
     // multiplied by `lineScale` when it is given. Nothing changes when a result would not be
-    // finite ('NaN!').
+    // finite or would leave single precision ('NaN!').
     Status transform(ArtId id, const Matrix& m, std::optional<double> lineScale);
 
     // --- Transactions ------------------------------------------------------------------
