@@ -1,0 +1,432 @@
+// qvhost end to end: the built program runs as a process on real files.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "host/svg/svg.h"
+#include "state_file.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace qv;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+    // Lines of standard error.
+    std::vector<std::string> errLines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(err);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+};
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+fs::path scratch() {
+    static const fs::path dir = [] {
+        fs::path d = fs::path(::testing::TempDir()) / ("qvhost_cli_" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+// Runs qvhost with `args`; standard output and error are captured through files.
+Outcome qvhost(const std::vector<std::string>& args) {
+    static int counter = 0;
+    const fs::path out = scratch() / ("out" + std::to_string(counter) + ".txt");
+    const fs::path err = scratch() / ("err" + std::to_string(counter++) + ".txt");
+    std::vector<std::string> all = {QV_QVHOST};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    Outcome run;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = slurp(out);
+    run.err = slurp(err);
+    return run;
+}
+
+std::string describe(const Outcome& run) {
+    return "status " + std::to_string(run.status) + "\nstdout:\n" + run.out + "\nstderr:\n" +
+           run.err;
+}
+
+doc::Document load(const fs::path& file) {
+    auto result = svg::importSvg(file);
+    if (!result) throw std::runtime_error(result.error().message);
+    return std::move(result.value());
+}
+
+bool near(double a, double b, double tolerance) {
+    return std::fabs(a - b) <= tolerance;
+}
+
+bool nearPoint(const doc::Point& a, const doc::Point& b, double tolerance) {
+    return near(a.h, b.h, tolerance) && near(a.v, b.v, tolerance);
+}
+
+// Whether two documents hold the same art: the same tree of types, ids, geometry (to the
+// printed precision), closed flags, styles, opacity, blend modes and kept content.
+::testing::AssertionResult sameDrawing(const doc::Document& a, const doc::Document& b) {
+    const double tolerance = 1.5 * svg::printedPrecision(a) + 1e-9;
+    const auto wa = a.walk(a.root()), wb = b.walk(b.root());
+    if (wa.size() != wb.size())
+        return ::testing::AssertionFailure() << "art count " << wa.size() << " != " << wb.size();
+    for (std::size_t i = 0; i < wa.size(); ++i) {
+        const doc::Art& x = *a.find(wa[i]);
+        const doc::Art& y = *b.find(wb[i]);
+        auto fail = [&](const char* what) {
+            return ::testing::AssertionFailure()
+                   << what << " differs at art #" << i << " (id '" << x.svgId << "')";
+        };
+        if (x.type != y.type) return fail("type");
+        if (!x.svgId.empty() && x.svgId != y.svgId) return fail("id");
+        if (x.children.size() != y.children.size()) return fail("child count");
+        if (x.closed != y.closed) return fail("closed flag");
+        if (x.segments.size() != y.segments.size()) return fail("anchor count");
+        for (std::size_t s = 0; s < x.segments.size(); ++s) {
+            const auto &p = x.segments[s], &q = y.segments[s];
+            if (!nearPoint(p.p, q.p, tolerance) || !nearPoint(p.in, q.in, tolerance) ||
+                !nearPoint(p.out, q.out, tolerance))
+                return fail("a coordinate");
+        }
+        if (x.style.fillPaint != y.style.fillPaint || x.style.strokePaint != y.style.strokePaint ||
+            x.style.fill.kind != y.style.fill.kind || x.style.stroke.kind != y.style.stroke.kind ||
+            x.style.evenOdd != y.style.evenOdd ||
+            !near(x.style.strokeWidth, y.style.strokeWidth, tolerance))
+            return fail("the style");
+        if (!near(x.opacity, y.opacity, 1e-6) || x.blendMode != y.blendMode)
+            return fail("opacity or blend mode");
+        if (x.opaqueXml != y.opaqueXml) return fail("kept content");
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<fs::path> corpus() {
+    std::vector<fs::path> files;
+    const fs::path dir = fs::path(QV_TEST_DATA_DIR) / "svg" / "corpus";
+    if (fs::exists(dir))
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            if (e.path().extension() == ".svg") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+const std::string kTestPlugins = QV_TEST_PLUGIN_DIR;
+
+// --- The test plug-in --------------------------------------------------------------------
+
+TEST(Cli, ListShowsEveryFilterOfTheFolder) {
+    const Outcome run = qvhost({"--plugins", kTestPlugins, "list"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    EXPECT_NE(run.out.find("KMT <Paths>"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Pass through..."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("QV27_TestPlugin"), std::string::npos) << run.out;
+}
+
+TEST(Cli, ApplyRoundTripsTheCorpusKeepingEveryCoordinate) {
+    const auto files = corpus();
+    ASSERT_FALSE(files.empty()) << "no SVG files under tests/data/svg/corpus";
+    for (const fs::path& in : files) {
+        SCOPED_TRACE(in.string());
+        const fs::path out = scratch() / ("corpus-" + in.stem().string() + ".svg");
+        const std::string before = slurp(in);
+        const Outcome run = qvhost(
+            {"--plugins", kTestPlugins, "apply", "testplugin", in.string(), "-o", out.string()});
+        ASSERT_EQ(run.status, 0) << describe(run);
+        EXPECT_EQ(slurp(in), before) << "the input is never modified";
+        EXPECT_TRUE(sameDrawing(load(in), load(out)));
+    }
+}
+
+struct ErrorCase {
+    const char* name;
+    std::vector<std::string> args;  // after "apply testplugin"; IN and OUT substituted
+};
+
+TEST(Cli, BadInputGivesOneLineNonZeroExitAndNoOutput) {
+    const fs::path notSvg = scratch() / "not-svg.svg";
+    std::ofstream(notSvg) << "this is plain text, not a drawing\n";
+    const fs::path notXmlSvg = scratch() / "html.svg";
+    std::ofstream(notXmlSvg) << "<html><body>no svg here</body></html>\n";
+    const fs::path good = fs::path(QV_TEST_DATA_DIR) / "cli" / "two-paths.svg";
+    const std::string missing = (scratch() / "missing.svg").string();
+
+    const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+        {"missing input", {"apply", "testplugin", missing}},
+        {"not XML", {"apply", "testplugin", notSvg.string()}},
+        {"not SVG", {"apply", "testplugin", notXmlSvg.string()}},
+        {"unknown plug-in", {"apply", "nosuchfilter", good.string()}},
+        {"unknown --select id", {"apply", "testplugin", good.string(), "--select", "nosuchid"}},
+        {"--last without kept parameters", {"apply", "testplugin", good.string(), "--last"}},
+        {"bad dialog action", {"apply", "testplugin", good.string(), "--set", "seven=1"}},
+        {"output over input", {"apply", "testplugin", good.string(), "-o", good.string()}},
+    };
+    for (const auto& [name, args] : cases) {
+        SCOPED_TRACE(name);
+        const fs::path out = scratch() / "error-case-output.svg";
+        fs::remove(out);
+        std::vector<std::string> all = {"--plugins", kTestPlugins};
+        all.insert(all.end(), args.begin(), args.end());
+        if (std::find(all.begin(), all.end(), "-o") == all.end()) {
+            all.push_back("-o");
+            all.push_back(out.string());
+        }
+        const std::string goodBefore = slurp(good);
+        const Outcome run = qvhost(all);
+        EXPECT_NE(run.status, 0) << describe(run);
+        EXPECT_EQ(run.errLines().size(), 1u) << describe(run);
+        EXPECT_FALSE(fs::exists(out)) << "no output on failure";
+        EXPECT_EQ(slurp(good), goodBefore);
+    }
+}
+
+TEST(Cli, StateFileKeepsTheBlockForLast) {
+    const fs::path in = fs::path(QV_TEST_DATA_DIR) / "cli" / "two-paths.svg";
+    const fs::path state = scratch() / "testplugin-state.json";
+    const fs::path out = scratch() / "testplugin-last.svg";
+    fs::remove(state);
+    Outcome run = qvhost({"--plugins", kTestPlugins, "apply", "testplugin", in.string(), "-o",
+                          out.string(), "--state", state.string()});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    const auto kept = host::StateFile::load(state);
+    ASSERT_NE(kept.find("QV27_TestPlugin", "QV27_TestPlugin"), nullptr);
+    EXPECT_EQ(kept.find("QV27_TestPlugin", "QV27_TestPlugin")->bytes.size(), 16u);
+
+    run = qvhost({"--plugins", kTestPlugins, "apply", "testplugin", in.string(), "-o", out.string(),
+                  "--state", state.string(), "--last"});
+    EXPECT_EQ(run.status, 0) << describe(run);
+}
+
+// --- QV27_Angulon ---------------------------------------------------------------------------
+
+class CliAngulon : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!fs::exists(fs::path(QV_PLUGIN_DIR) / "QV27_Angulon.so"))
+            GTEST_SKIP() << "QV27_Angulon is not built";
+    }
+
+    // `apply angulon` on `in` (the bundled example by default) into `out`.
+    Outcome apply(const fs::path& out, std::vector<std::string> more,
+                  const fs::path& in = fs::path(QV_EXAMPLES_DIR) / "shapes.svg") {
+        std::vector<std::string> args = {"apply", "angulon", in.string(), "-o", out.string()};
+        args.insert(args.end(), more.begin(), more.end());
+        return qvhost(args);
+    }
+
+    // The SVG of a plain round trip of `in` through the svg library.
+    static std::string roundTrip(const fs::path& in) {
+        auto text = svg::exportSvgText(load(in));
+        if (!text) throw std::runtime_error(text.error().message);
+        return *text;
+    }
+
+    static std::vector<std::uint8_t> keptBlock(const fs::path& state) {
+        const auto kept = host::StateFile::load(state);
+        const auto* entry = kept.find("QV27_Angulon", "QV27_Angulon");
+        return entry ? entry->bytes : std::vector<std::uint8_t>{};
+    }
+
+    static std::int32_t field(const std::vector<std::uint8_t>& block, int index) {
+        std::int32_t v = 0;
+        std::memcpy(&v, block.data() + 4 * index, 4);
+        return v;
+    }
+    static float realField(const std::vector<std::uint8_t>& block, int index) {
+        float v = 0;
+        std::memcpy(&v, block.data() + 4 * index, 4);
+        return v;
+    }
+};
+
+TEST_F(CliAngulon, ListAndDescribe) {
+    Outcome run = qvhost({"list"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    EXPECT_NE(run.out.find("KMT <Paths>"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Angulon..."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("QV27_Angulon"), std::string::npos) << run.out;
+
+    run = qvhost({"describe", "angulon"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    for (const char* text : {"Points", "Apply", "Settings", "Preview", "Tumble", "Shuffle",
+                             "Out direction", "Shift anchor", "Maths [R]", "Even-odd"})
+        EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+    // Every item by its ID.
+    for (int id : {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                   26, 27, 28, 29, 30, 31, 50, 51, 55, 56, 60, 61, 62, 70, 80})
+        EXPECT_NE(run.out.find(std::to_string(id)), std::string::npos) << id;
+
+    run = qvhost({"about", "angulon"});
+    EXPECT_EQ(run.status, 0) << describe(run);
+    EXPECT_FALSE(run.out.empty());
+}
+
+TEST_F(CliAngulon, DefaultsDrawEveryDirectionPointOntoItsAnchor) {
+    const fs::path out = scratch() / "angulon-defaults.svg";
+    const fs::path png = scratch() / "angulon-defaults.png";
+    const Outcome run = apply(out, {"--png", png.string()});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    EXPECT_GT(fs::file_size(png), 0u);
+    const doc::Document d = load(out);
+    const double tolerance = 1.5 * svg::printedPrecision(d);
+    int paths = 0;
+    for (doc::ArtId id : d.walk(d.root())) {
+        const doc::Art& art = *d.find(id);
+        if (art.type != doc::ArtType::Path || !d.editable(id)) continue;
+        ++paths;
+        for (const auto& s : art.segments) {
+            EXPECT_TRUE(nearPoint(s.in, s.p, tolerance) && nearPoint(s.out, s.p, tolerance))
+                << "a curve kept in '" << art.svgId << "'";
+        }
+    }
+    EXPECT_GT(paths, 0);
+}
+
+TEST_F(CliAngulon, CancelWritesAPlainRoundTrip) {
+    const fs::path in = fs::path(QV_EXAMPLES_DIR) / "shapes.svg";
+    const fs::path out = scratch() / "angulon-cancel.svg";
+    const Outcome run = apply(out, {"--set", "11=25", "--press", "Tumble", "--cancel"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    EXPECT_EQ(slurp(out), roundTrip(in));
+}
+
+TEST_F(CliAngulon, OkAfterAPreviewKeepsExactlyThatPreview) {
+    // Preview off: Go computes once. Preview on: Go keeps the preview. The same result, and
+    // not shifted twice.
+    const fs::path once = scratch() / "angulon-shift-once.svg";
+    const fs::path kept = scratch() / "angulon-shift-kept.svg";
+    Outcome run = apply(once, {"--check", "3=0", "--set", "11=30"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    run = apply(kept, {"--check", "3=1", "--set", "11=30"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    EXPECT_EQ(slurp(once), slurp(kept));
+    EXPECT_NE(slurp(once), roundTrip(fs::path(QV_EXAMPLES_DIR) / "shapes.svg"));
+}
+
+TEST_F(CliAngulon, DialogActionsReachTheBlock) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> actions;
+    };
+    const fs::path state = scratch() / "angulon-actions.json";
+    const fs::path out = scratch() / "angulon-actions.svg";
+
+    // A preset is chosen by its text in the presets popup.
+    fs::remove(state);
+    Outcome run = apply(out, {"--state", state.string(), "--preset", "Inout 1"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    auto block = keptBlock(state);
+    ASSERT_EQ(block.size(), 29u * 4);
+    EXPECT_NE(field(block, 1), 0) << "settingsChoice";
+
+    // The picker turns an artwork point into the field's value (shift H = h - 150).
+    fs::remove(state);
+    run = apply(out, {"--state", state.string(), "--pick", "74=190,0"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    block = keptBlock(state);
+    ASSERT_EQ(block.size(), 29u * 4);
+    EXPECT_NEAR(realField(block, 15), 40.0f, 1.5f) << "shiftH from the picked point";
+
+    // Tumble draws new settings: other seeds, other blocks.
+    fs::remove(state);
+    run = apply(out, {"--state", state.string(), "--press", "Tumble", "--seed", "1"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    const auto first = keptBlock(state);
+    fs::remove(state);
+    run = apply(out, {"--state", state.string(), "--press", "Tumble", "--seed", "2"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    EXPECT_NE(keptBlock(state), first);
+
+    // Shuffle previews again; with no random switch the result equals the plain run.
+    const fs::path plain = scratch() / "angulon-plain.svg";
+    run = apply(plain, {"--set", "11=12"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    run = apply(out, {"--set", "11=12", "--press", "Shuffle", "--press", "50"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    EXPECT_EQ(slurp(out), slurp(plain));
+}
+
+TEST_F(CliAngulon, SameSeedSameActionsSameOutput) {
+    const fs::path a = scratch() / "angulon-seed-a.svg";
+    const fs::path b = scratch() / "angulon-seed-b.svg";
+    const std::vector<std::string> actions = {"--seed",  "42",   "--page",  "3",
+                                              "--check", "26=1", "--check", "28=1"};
+    Outcome run = apply(a, actions);
+    ASSERT_EQ(run.status, 0) << describe(run);
+    run = apply(b, actions);
+    ASSERT_EQ(run.status, 0) << describe(run);
+    EXPECT_EQ(slurp(a), slurp(b));
+}
+
+TEST_F(CliAngulon, LastRepeatsWithTheKeptBlock) {
+    const fs::path state = scratch() / "angulon-last.json";
+    const fs::path first = scratch() / "angulon-first.svg";
+    const fs::path again = scratch() / "angulon-again.svg";
+    fs::remove(state);
+    Outcome run = apply(first, {"--state", state.string(), "--set", "11=20", "--set", "10=-5"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    const auto block = keptBlock(state);
+    run = apply(again, {"--state", state.string(), "--last"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    EXPECT_EQ(slurp(first), slurp(again)) << "the same block on the same input";
+    EXPECT_EQ(keptBlock(state).size(), block.size());
+}
+
+TEST_F(CliAngulon, MenuGoAnswersBadSelection) {
+    const Outcome run = qvhost({"send", "angulon", "AI Menu", "AI Go"});
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("The selection is not valid for this filter."), std::string::npos)
+        << describe(run);
+}
+
+TEST_F(CliAngulon, ScriptErrorsNameTheAction) {
+    const fs::path out = scratch() / "angulon-bad-action.svg";
+    fs::remove(out);
+    for (const auto& actions : std::vector<std::vector<std::string>>{
+             {"--press", "No Such Button"}, {"--preset", "No Such Preset"}, {"--set", "999=1"}}) {
+        const Outcome run = apply(out, actions);
+        EXPECT_NE(run.status, 0) << describe(run);
+        EXPECT_EQ(run.errLines().size(), 1u) << describe(run);
+        EXPECT_NE(run.err.find(actions[1]), std::string::npos) << describe(run);
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+}  // namespace
