@@ -656,6 +656,14 @@ TEST_F(DialogsTest, AMissingTemplateReturnsZeroWithoutRunningInit) {
     EXPECT_EQ(err_.str() + out_.str(), "");
 }
 
+TEST_F(DialogsTest, ADialogWithoutTextOrOkIsNotShownAsInformationAndFailsClearly) {
+    manager_.setEventSource(std::make_shared<ScriptEventSource>());
+    EXPECT_EQ(sDialog->Modal(kSelf, "Filter Dialog", kFrameTemplate, 0, nullptr, nullptr), 2);
+    EXPECT_EQ(manager_.takeFailure(),
+              "OK at the end of the dialog actions: the dialog has no item 1");
+    EXPECT_EQ(out_.str(), "");
+}
+
 TEST_F(DialogsTest, ModalNestsInsideAnOpenDialog) {
     EXPECT_EQ(run({action("--press", "Alert"), action("--set", "7=3")}), 1);
     EXPECT_EQ(block_.nestedResult, 1);

@@ -76,11 +76,14 @@ std::vector<Item*> pageButtons(Dialog& dialog) {
 }  // namespace
 
 bool isInformational(const Dialog& dialog) {
-    for (const auto& item : dialog.items)
+    bool hasText = false;
+    for (const auto& item : dialog.items) {
         if (item->isNumberField() || item->isPopup() || item->isCheckBox() ||
             item->type == kPicturePushButtonType)
             return false;
-    return true;
+        hasText = hasText || (isStaticTextType(item->type) && !item->text.empty());
+    }
+    return hasText;
 }
 
 DialogManager::DialogManager() : out_(&std::cout), err_(&std::cerr) {}
@@ -482,8 +485,9 @@ void DialogManager::apply(Dialog& dialog, const Event& event) {
             int id = 0;
             const auto [end, ec] =
                 std::from_chars(target.data(), target.data() + target.size(), id);
-            if (!target.empty() && ec == std::errc() && end == target.data() + target.size())
-                button = dialog.item(id);
+            const bool byId =
+                !target.empty() && ec == std::errc() && end == target.data() + target.size();
+            if (byId) button = dialog.item(id);
             if (button && !isButtonType(button->type))
                 fail(itemName(*button) + " is " + typeDescription(*button) + ", not a button");
             if (!button) {
@@ -494,13 +498,14 @@ void DialogManager::apply(Dialog& dialog, const Event& event) {
                         (!button || (!button->visible && item->visible)))
                         button = item.get();
             }
+            if (!button && byId) fail("the dialog has no item " + std::to_string(id));
             if (!button) {
                 std::string known;
                 for (const auto& item : dialog.items)
                     if (isPushButtonType(item->type) && item->visible)
                         known += (known.empty() ? "" : ", ") + shownButtonText(item->text);
-                fail("the dialog has no button \"" + std::string(target) + "\" (buttons: " + known +
-                     ")");
+                fail("the dialog has no button \"" + std::string(target) + "\"" +
+                     (known.empty() ? std::string() : " (buttons: " + known + ")"));
             }
             requireUsable(*button, event);
             userAction(*button);

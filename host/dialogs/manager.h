@@ -160,8 +160,8 @@ class DialogManager {
     bool abandoning_ = false;
 };
 
-// Whether a dialog only informs: it has nothing a user sets (number fields, popups, check
-// boxes, picture buttons), only texts, frames and push buttons.
+// Whether a dialog only informs: it shows some text and has nothing a user sets (number
+// fields, popups, check boxes, picture buttons), only texts, frames and push buttons.
 bool isInformational(const Dialog& dialog);
 
 // The manager the suite tables talk to; null when none is installed (every operation then
