@@ -79,6 +79,10 @@ struct Deliverable {
     bool fragment;    // uncounted property after the three
 };
 
+void PrintTo(const Deliverable& d, std::ostream* os) {
+    *os << d.name;
+}
+
 const std::vector<Deliverable> kDeliverableTable = {
     {"QV27_Puffora",
      "Puffora...",
