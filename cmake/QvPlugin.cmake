@@ -1,10 +1,12 @@
-# qv_add_plugin(<name> SOURCES <file>... RC <script> [OUTPUT_DIR <dir>] [NO_SHELL])
+# qv_add_plugin(<name> SOURCES <file>... RC <script> [OUTPUT_DIR <dir>] [NO_SHELL]
+#               [DEPENDS <file>...])
 #
 # Builds the plug-in library <name>.so (no "lib" prefix) in ${QV_PLUGIN_DIR}, or in
 # OUTPUT_DIR when given. The resource script is compiled into the Windows resource format
 # (.res) by the GNU resource compiler, and the .res bytes are embedded in the library's
 # ".qv_resources" section, where the host reads them from the library file. The library
 # exports PluginMain alone and links the plug-in shell (qv_shell) unless NO_SHELL is given.
+# DEPENDS names further files the script includes (resources/resource_styles.h is known).
 #
 # qv_compile_resources(<out.res> <script> [DEPENDS <file>...]) compiles a script alone, for
 # code that reads the compiled resources without a library.
@@ -25,9 +27,9 @@ function(qv_compile_resources out script)
     # Functions run in their caller's scope: paths come from this file's folder.
     set(resource_dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../resources)
     cmake_path(NORMAL_PATH resource_dir)
-    file(GLOB shared_headers CONFIGURE_DEPENDS ${resource_dir}/*.h)
-    # windres preprocesses the script with the C preprocessor; the host's C compiler does
-    # that job, since no Windows cross compiler is needed to build on this platform.
+    set(shared_headers ${resource_dir}/resource_styles.h)
+    # windres preprocesses the script with the C preprocessor; the build machine's C
+    # compiler does that job, so that no Windows cross compiler is needed.
     add_custom_command(
         OUTPUT ${out}
         COMMAND ${QV_WINDRES}
