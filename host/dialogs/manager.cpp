@@ -305,6 +305,8 @@ void DialogManager::abandon(Dialog& dialog, const std::string& message) {
 }
 
 void DialogManager::runLoop(Dialog& dialog) {
+    // The source stays alive for this dialog even if a procedure installs another one.
+    const std::shared_ptr<EventSource> source = source_;
     while (!dialog.closedBy) {
         // A nested dialog gave up: every dialog it is nested in ends as cancelled.
         if (abandoning_) {
@@ -312,11 +314,11 @@ void DialogManager::runLoop(Dialog& dialog) {
             break;
         }
         std::optional<Event> event;
-        if (source_) event = source_->next(dialog);
+        if (source) event = source->next(dialog);
         const bool exhausted = !event;
         if (exhausted) {
-            if (source_) {
-                event = source_->whenExhausted(dialog);
+            if (source) {
+                event = source->whenExhausted(dialog);
             } else {
                 event = Event::press(std::to_string(kOkItemId));
                 event->action = "OK";
@@ -325,7 +327,7 @@ void DialogManager::runLoop(Dialog& dialog) {
         try {
             apply(dialog, *event);
         } catch (const DialogScriptError& e) {
-            if (!exhausted && source_ && source_->rejected(*event, e.what())) continue;
+            if (!exhausted && source && source->rejected(*event, e.what())) continue;
             abandon(dialog, e.what());
             break;
         }
