@@ -79,17 +79,28 @@ class Exporter {
     }
     std::string freshId(const char* stem) {
         for (;;) {
-            std::string id = std::string("qv-") + stem + "-" + std::to_string(++counter_);
+            std::string id = std::string("qv-") + stem + "-" + std::to_string(++counters_[stem]);
             if (used_.insert(id).second) return id;
         }
     }
-    std::string idFor(const Art& a, const char* stem, bool needed) {
+    // The id an element is written with: its own while no older art claims it; a fresh one
+    // for new art and for copies (which carry the original's id attribute).
+    std::string idFor(const Art& a, const char* stem, const Attributes& attrs, bool isNew) {
+        if (inSymbol_) {
+            // Symbol art keeps an id of its own that the drawing does not use.
+            if (!a.svgId.empty() && !documentIds_.count(a.svgId) &&
+                symbolIds_.insert(a.svgId).second) {
+                return a.svgId;
+            }
+            return isNew || !a.svgId.empty() || findAttribute(attrs, "id") ? freshId(stem)
+                                                                           : std::string();
+        }
         if (!a.svgId.empty()) {
             auto it = owner_.find(a.svgId);
             if (it != owner_.end() && it->second == a.id) return a.svgId;
             return freshId(stem);
         }
-        return needed ? freshId(stem) : std::string();
+        return isNew || findAttribute(attrs, "id") ? freshId(stem) : std::string();
     }
     void noteIds(const Art& a) {
         if (!a.svgId.empty()) {
@@ -139,7 +150,10 @@ class Exporter {
     std::map<std::string, std::string> servers_;
     std::map<std::string, ArtId> owner_;
     std::set<std::string> used_;
-    int counter_ = 0;
+    std::map<std::string, int> counters_;
+    bool inSymbol_ = false;
+    std::set<std::string> symbolIds_;
+    std::set<std::string> documentIds_;
     bool needInkscape_ = false, needSodipodi_ = false;
 };
 
@@ -238,7 +252,7 @@ void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find
     want.opacity = a.opacity;
     want.blendMode = a.blendMode;
     applyStyle(attrs, ctx, want, kind_, percentBase(), decimals_, isNew);
-    setId(attrs, idFor(a, "path", isNew));
+    setId(attrs, idFor(a, "path", attrs, isNew));
     setAttributes(appendElement(parent, name, depth), attrs);
 }
 
@@ -326,7 +340,7 @@ void Exporter::writeContainer(pugi::xml_node parent, const Art& a, const Lookup&
                        isLayer                       ? "layer"
                        : a.type == ArtType::Envelope ? "envelope"
                                                      : "group",
-                       isNew));
+                       attrs, isNew));
     pugi::xml_node e = appendElement(parent, name, depth);
     setAttributes(e, attrs);
 
@@ -359,6 +373,7 @@ std::string Exporter::run() {
     for (ArtId id : all) {
         if (const Art* a = doc_.find(id)) noteIds(*a);
     }
+    documentIds_ = used_;
     for (const doc::Symbol& s : doc_.symbols) {
         for (const Art& a : s.art) {
             if (!a.svgId.empty()) used_.insert(a.svgId);
@@ -447,7 +462,9 @@ std::string Exporter::run() {
                     }
                     return nullptr;
                 };
+                inSymbol_ = true;
                 writeArt(se, s.art.front(), sfind, ctx, frame_.toArtwork(), 3);
+                inSymbol_ = false;
                 indent(se, 2);
             }
         }

@@ -119,8 +119,15 @@ class Builder {
         if (!open_) return;
         Subpath& sp = out_.back();
         sp.closed = true;
-        if (sp.segments.size() > 1 && sp.segments.back().p == sp.segments.front().p) {
-            sp.segments.front().in = sp.segments.back().in;
+        // A last anchor on the first one (up to the rounding of relative coordinates) is
+        // the same anchor: the closing segment then carries its handles.
+        const Point a = sp.segments.back().p, b = sp.segments.front().p;
+        const double scale =
+            1 + std::max({std::fabs(a.h), std::fabs(a.v), std::fabs(b.h), std::fabs(b.v)});
+        if (sp.segments.size() > 1 && std::fabs(a.h - b.h) <= 1e-12 * scale &&
+            std::fabs(a.v - b.v) <= 1e-12 * scale) {
+            const doc::Segment& last = sp.segments.back();
+            sp.segments.front().in = last.in == last.p ? sp.segments.front().p : last.in;
             sp.segments.pop_back();
         }
         open_ = false;

@@ -40,9 +40,9 @@ struct Subpath {
 
 // Parses path data into subpaths, in the path's own coordinates. Lines keep their handles
 // on the anchors; quadratic curves become the equal cubics; elliptical arcs become cubics
-// of at most a quarter turn each. A subpath closed on a point equal to its start drops
-// that last anchor (the closing segment then carries its handles). Returns false and an
-// error message naming the offset on malformed data.
+// of at most a quarter turn each. A subpath closed on a point equal (to rounding) to its start
+// drops that last anchor (the closing segment then carries its handles). Returns false and an error
+// message naming the offset on malformed data.
 bool parsePathData(std::string_view d, std::vector<Subpath>& out, std::string* error);
 
 // Numbers of a list ("points", "stroke-dasharray"): separated by white space and/or commas.

@@ -1,0 +1,6 @@
+if(TARGET qv_svg)
+    qv_add_test(svg_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/svg_test.cpp LIBS qv_svg)
+    find_package(pugixml REQUIRED)
+    target_link_libraries(svg_test PRIVATE pugixml::pugixml)
+    target_compile_definitions(svg_test PRIVATE QV_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
+endif()

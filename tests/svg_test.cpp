@@ -1,0 +1,832 @@
+// SVG import and export: path data, transforms, styles and colours, layers, compound paths,
+// order, round trips of real-world files, bad input, envelopes and symbols, PNG previews.
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <numbers>
+#include <sstream>
+
+#include "document/document.h"
+#include "svg/geometry.h"
+#include "svg/style.h"
+#include "svg/svg.h"
+
+namespace fs = std::filesystem;
+using namespace qv;
+using doc::ArtId;
+using doc::ArtType;
+using doc::Point;
+using svg::Subpath;
+
+namespace {
+
+const fs::path kData = fs::path(QV_TEST_DATA_DIR) / "svg";
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream os;
+    os << in.rdbuf();
+    return os.str();
+}
+
+// A scratch folder per test.
+class TempDir {
+  public:
+    TempDir() {
+        dir_ = fs::temp_directory_path() /
+               ("qv-svg-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    ~TempDir() { fs::remove_all(dir_); }
+    fs::path operator/(const std::string& n) const { return dir_ / n; }
+    std::size_t count() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
+    }
+
+  private:
+    fs::path dir_;
+};
+
+doc::Document load(const std::string& text) {
+    auto r = svg::importSvgText(text, "test.svg");
+    if (!r) ADD_FAILURE() << r.error().message;
+    return r ? std::move(r.value()) : doc::Document{};
+}
+
+std::string wrap(const std::string& body, const std::string& size = "viewBox=\"0 0 100 100\"") {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+           "xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" "
+           "xmlns:sodipodi=\"http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd\" " +
+           size + ">" + body + "</svg>";
+}
+
+// Every art of the document, parents before children, front to back.
+std::vector<const doc::Art*> arts(const doc::Document& d, ArtType type) {
+    std::vector<const doc::Art*> out;
+    for (ArtId id : d.walk(d.root())) {
+        const doc::Art* a = d.find(id);
+        if (a->type == type) out.push_back(a);
+    }
+    return out;
+}
+
+const doc::Art* byId(const doc::Document& d, const std::string& svgId) {
+    for (ArtId id : d.walk(d.root())) {
+        if (d.find(id)->svgId == svgId) return d.find(id);
+    }
+    return nullptr;
+}
+
+std::vector<Subpath> parse(const std::string& d) {
+    std::vector<Subpath> out;
+    std::string err;
+    EXPECT_TRUE(svg::parsePathData(d, out, &err)) << d << ": " << err;
+    return out;
+}
+
+bool near(Point a, Point b, double tol = 1e-9) {
+    return std::fabs(a.h - b.h) <= tol && std::fabs(a.v - b.v) <= tol;
+}
+
+bool nearGeometry(const std::vector<Subpath>& a, const std::vector<Subpath>& b, double tol) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].closed != b[i].closed || a[i].segments.size() != b[i].segments.size())
+            return false;
+        for (std::size_t j = 0; j < a[i].segments.size(); ++j) {
+            const auto& s = a[i].segments[j];
+            const auto& t = b[i].segments[j];
+            if (!near(s.p, t.p, tol) || !near(s.in, t.in, tol) || !near(s.out, t.out, tol))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The geometry of every path of the document, in walk order.
+std::vector<Subpath> geometry(const doc::Document& d) {
+    std::vector<Subpath> out;
+    for (const doc::Art* a : arts(d, ArtType::Path)) out.push_back({a->segments, a->closed});
+    return out;
+}
+
+// Element names, attributes (name=value) and non-blank texts of an XML file, counted.
+std::multiset<std::string> xmlMultiset(const std::string& text) {
+    pugi::xml_document x;
+    EXPECT_TRUE(x.load_string(text.c_str(), pugi::parse_full));
+    std::multiset<std::string> out;
+    struct Walker : pugi::xml_tree_walker {
+        std::multiset<std::string>* out;
+        bool for_each(pugi::xml_node& n) override {
+            if (n.type() == pugi::node_element) {
+                out->insert(std::string("<") + n.name());
+                for (auto a : n.attributes()) {
+                    out->insert(std::string(n.name()) + "@" + a.name() + "=" + a.value());
+                }
+            } else if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata ||
+                       n.type() == pugi::node_comment) {
+                std::string v = n.value();
+                if (v.find_first_not_of(" \t\r\n") != std::string::npos) out->insert("#" + v);
+            }
+            return true;
+        }
+    } w;
+    w.out = &out;
+    x.traverse(w);
+    return out;
+}
+
+}  // namespace
+
+// --- Path data ---------------------------------------------------------------------------
+
+// Each pair describes the same geometry; the second uses only absolute M, L, C and Z.
+TEST(PathData, CommandsMatchTheirAbsoluteCubicForms) {
+    const struct {
+        const char* d;
+        const char* same;
+    } cases[] = {
+        {"M 1,2 L 3,4", "M1 2L3 4"},
+        {"m 1,2 l 2,2", "M 1,2 L 3,4"},
+        {"M 1,1 2,2 3,3", "M 1,1 L 2,2 L 3,3"},  // implicit lineto after moveto
+        {"m 1,1 1,1 1,1", "M 1,1 L 2,2 L 3,3"},  // relative implicit lineto
+        {"M 0,0 H 10 V 5 h -4 v 2", "M 0,0 L 10,0 L 10,5 L 6,5 L 6,7"},
+        {"M 0,0 C 1,1 2,1 3,0 4,-1 5,-1 6,0", "M 0,0 C 1,1 2,1 3,0 C 4,-1 5,-1 6,0"},
+        {"M 0,0 c 1,1 2,1 3,0", "M 0,0 C 1,1 2,1 3,0"},
+        {"M 0,0 C 1,1 2,1 3,0 S 5,-1 6,0", "M 0,0 C 1,1 2,1 3,0 C 4,-1 5,-1 6,0"},
+        {"M 0,0 L 3,0 S 5,1 6,0", "M 0,0 L 3,0 C 3,0 5,1 6,0"},  // S without a curve before
+        {"M 0,0 Q 3,3 6,0", "M 0,0 C 2,2 4,2 6,0"},
+        {"M 0,0 q 3,3 6,0 t 6,0", "M 0,0 C 2,2 4,2 6,0 C 8,-2 10,-2 12,0"},
+        {"M 0,0 T 6,0", "M 0,0 C 0,0 2,0 6,0"},  // T without a quadratic before
+        {"M1.5.5L-2-3", "M 1.5,0.5 L -2,-3"},
+        {"M 1e1,2E-1 L .5,-.5e1", "M 10,0.2 L 0.5,-5"},
+        {"M 0,0 L 10,0 L 10,10 L 0,0 Z", "M 0,0 L 10,0 L 10,10 Z"},  // closing point merged
+        {"M 0,0 L 10,0 Z L 0,10", "M 0,0 L 10,0 Z M 0,0 L 0,10"},    // drawing after Z
+        {"M 0,0 L 1,0 z m 2,0 l 1,0", "M 0,0 L 1,0 Z M 2,0 L 3,0"},  // m after z: from start
+        {"M 0,0 A 5,5 0 0 1 10,0 a 0,3 0 0 1 5,0", "M 0,0 A 5,5 0 0 1 10,0 L 15,0"},
+        {"M 0,0 a5,5 0 1110,0", "M 0,0 A 5,5 0 1 1 10,0"},     // compact arc flags
+        {"M 0,0 A 1,1 0 0 1 10,0", "M 0,0 A 5,5 0 0 1 10,0"},  // radii scaled up to reach
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(nearGeometry(parse(c.d), parse(c.same), 1e-12)) << c.d << " vs " << c.same;
+    }
+    // Quadratic to cubic is exact: handles at 2/3 of the way to the control point.
+    auto q = parse("M 0,0 Q 3,9 9,0");
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].segments[0].out, (Point{2, 6}));
+    EXPECT_EQ(q[0].segments[1].in, (Point{5, 6}));
+    // Several subpaths, one closed.
+    auto two = parse("M 0,0 L 1,1 Z M 5,5 L 6,6");
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_TRUE(two[0].closed);
+    EXPECT_FALSE(two[1].closed);
+}
+
+// Arcs: every anchor lies on the ellipse, the end is exact, the middle of each cubic stays
+// within the approximation's error, and no piece spans more than a quarter turn.
+TEST(PathData, ArcsFollowTheirEllipse) {
+    const struct {
+        double x0, y0, rx, ry, phi;
+        int large, sweep;
+        double x1, y1;
+    } arcs[] = {
+        {0, 0, 5, 5, 0, 0, 1, 10, 0},     {0, 0, 5, 5, 0, 1, 1, 10, 0},
+        {0, 0, 8, 4, 30, 0, 0, 6, 5},     {0, 0, 8, 4, 30, 1, 0, 6, 5},
+        {3, 4, 20, 10, -45, 1, 1, -7, 2}, {10, 0, 10, 10, 0, 1, 0, 9.99, 0},
+    };
+    for (const auto& a : arcs) {
+        std::vector<Subpath> sp;
+        std::ostringstream d;
+        d.precision(17);
+        d << "M " << a.x0 << "," << a.y0 << " A " << a.rx << "," << a.ry << " " << a.phi << " "
+          << a.large << " " << a.sweep << " " << a.x1 << "," << a.y1;
+        sp = parse(d.str());
+        ASSERT_EQ(sp.size(), 1u);
+        const auto& segs = sp[0].segments;
+        EXPECT_EQ(segs.back().p, (Point{a.x1, a.y1})) << d.str();
+        const double phi = a.phi * std::numbers::pi / 180;
+        auto toFrame = [&](Point p) {  // rotate by −φ, then scale to the unit circle
+            const double x = std::cos(phi) * p.h + std::sin(phi) * p.v;
+            const double y = -std::sin(phi) * p.h + std::cos(phi) * p.v;
+            return Point{x / a.rx, y / a.ry};
+        };
+        // In the ellipse's unit frame the arc is on a unit circle through both ends (or, with
+        // radii too small, on the circle whose diameter joins them): two possible centres.
+        const Point p1 = toFrame(segs.front().p), p3 = toFrame(segs.back().p);
+        const Point mid{(p1.h + p3.h) / 2, (p1.v + p3.v) / 2};
+        const double half = std::hypot(p3.h - p1.h, p3.v - p1.v) / 2;
+        const double off = half < 1 ? std::sqrt(1 - half * half) : 0;
+        const Point nrm{-(p3.v - p1.v) / (2 * half), (p3.h - p1.h) / (2 * half)};
+        const Point centres[] = {{mid.h + off * nrm.h, mid.v + off * nrm.v},
+                                 {mid.h - off * nrm.h, mid.v - off * nrm.v}};
+        // The centre: the one the middle of the first cubic lies closer to the circle around.
+        const Point m0 =
+            toFrame({(segs[0].p.h + 3 * segs[0].out.h + 3 * segs[1].in.h + segs[1].p.h) / 8,
+                     (segs[0].p.v + 3 * segs[0].out.v + 3 * segs[1].in.v + segs[1].p.v) / 8});
+        auto miss = [&](Point c) {
+            return std::fabs(std::hypot(m0.h - c.h, m0.v - c.v) - std::max(1.0, half));
+        };
+        const Point c = miss(centres[0]) < miss(centres[1]) ? centres[0] : centres[1];
+        // Swept angle, from the signed area of the anchors around the centre: more than a
+        // half turn exactly when the large-arc flag is set.
+        double swept = 0;
+        for (std::size_t i = 1; i < segs.size(); ++i) {
+            const Point u = toFrame(segs[i - 1].p), w = toFrame(segs[i].p);
+            swept += std::atan2((u.h - c.h) * (w.v - c.v) - (u.v - c.v) * (w.h - c.h),
+                                (u.h - c.h) * (w.h - c.h) + (u.v - c.v) * (w.v - c.v));
+        }
+        if (half < 1) {
+            EXPECT_EQ(std::fabs(swept) > std::numbers::pi, a.large == 1) << d.str();
+        }
+        EXPECT_EQ(swept > 0, a.sweep == 1) << d.str();
+        const double r = std::max(1.0, half);
+        for (std::size_t i = 0; i < segs.size(); ++i) {
+            const Point p = toFrame(segs[i].p);
+            EXPECT_NEAR(std::hypot(p.h - c.h, p.v - c.v), r, 1e-9) << d.str() << " anchor " << i;
+            if (i == 0) continue;
+            // Cubic at t = 1/2: (p0 + 3 c1 + 3 c2 + p3) / 8
+            const auto& s0 = segs[i - 1];
+            const auto& s1 = segs[i];
+            const Point m{(s0.p.h + 3 * s0.out.h + 3 * s1.in.h + s1.p.h) / 8,
+                          (s0.p.v + 3 * s0.out.v + 3 * s1.in.v + s1.p.v) / 8};
+            const Point mf = toFrame(m);
+            EXPECT_NEAR(std::hypot(mf.h - c.h, mf.v - c.v), r, 3e-4 * r) << d.str();
+            // At most a quarter turn per piece.
+            const Point q0 = toFrame(s0.p), q1 = toFrame(s1.p);
+            const double turn = std::acos(std::clamp(
+                ((q0.h - c.h) * (q1.h - c.h) + (q0.v - c.v) * (q1.v - c.v)) / (r * r), -1.0, 1.0));
+            EXPECT_LE(turn, std::numbers::pi / 2 + 1e-9);
+        }
+    }
+    // The large-arc flag picks the longer way round: more pieces.
+    EXPECT_GT(parse("M 0,0 A 5,5 0 1 1 5,5")[0].segments.size(),
+              parse("M 0,0 A 5,5 0 0 1 5,5")[0].segments.size());
+}
+
+TEST(PathData, MalformedDataIsRefusedWithItsOffset) {
+    for (const char* d : {"L 1 2", "M 1", "M 1 2 Z 3", "M 1 2 A 1 1 0 2 0 3 3", "M 1e999 0",
+                          "M 1 2 X 3", "M 1 2 L 3", "M 1,,2", "10 10"}) {
+        std::vector<Subpath> out;
+        std::string err;
+        EXPECT_FALSE(svg::parsePathData(d, out, &err)) << d;
+        EXPECT_NE(err.find("offset"), std::string::npos) << d << ": " << err;
+    }
+    std::vector<Subpath> out;
+    EXPECT_TRUE(svg::parsePathData("", out, nullptr));
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(PathData, WrittenDataReadsBackTheSameCoordinates) {
+    for (const char* d :
+         {"M 0.1,0.2 C 1,1 2,1 3.3333333333,0 L 5,5 Z M 7,7 L 8,8", "M 0,0 C 1,2 3,4 0,0 Z",
+          "M -1e-7,12345.678901 L 3,4 C 5,6 7,8 -1,-1 Z", "M 5,5"}) {
+        const auto a = parse(d);
+        const auto b = parse(svg::writePathData(a, 11));
+        EXPECT_TRUE(nearGeometry(a, b, 1e-11)) << d << " -> " << svg::writePathData(a, 11);
+    }
+    // Lines come out as L, curves as C, closed subpaths with Z; no "-0".
+    EXPECT_EQ(svg::writePathData(parse("M 0,0 L -0.0000000000001,5 Q 5,5 5,0 Z"), 9),
+              "M 0,0 L 0,5 C 3.333333333,5 5,3.333333333 5,0 Z");
+}
+
+// --- Transforms --------------------------------------------------------------------------
+
+TEST(Transforms, NestedTransformsAreBakedIntoArtworkCoordinates) {
+    const struct {
+        const char* outer;
+        const char* inner;
+        Point svgPoint;  // where (1, 2) of the path lands in the root's user space
+    } cases[] = {
+        {"translate(10,20)", "scale(2)", {12, 24}},
+        {"translate(10)", "scale(2,3)", {12, 6}},
+        {"rotate(90)", "translate(1,1)", {-3, 2}},
+        {"rotate(90 10 10)", "", {18, 1}},
+        {"skewX(45)", "", {3, 2}},
+        {"skewY(45)", "", {1, 3}},
+        {"matrix(1,2,3,4,5,6)", "", {12, 16}},
+        {"translate(5,5) scale(2)", "rotate(-90)", {9, 3}},
+    };
+    for (const auto& c : cases) {
+        auto d = load(wrap(std::string("<g transform=\"") + c.outer + "\"><g transform=\"" +
+                               c.inner + "\"><path d=\"M 1,2 L 3,4\"/></g></g>",
+                           "viewBox=\"-10 -20 100 200\""));
+        auto paths = arts(d, ArtType::Path);
+        ASSERT_EQ(paths.size(), 1u) << c.outer;
+        // h = x − minX, v = minY + height − y
+        const Point want{c.svgPoint.h + 10, -20 + 200 - c.svgPoint.v};
+        EXPECT_TRUE(near(paths[0]->segments[0].p, want, 1e-9))
+            << c.outer << " " << c.inner << ": " << paths[0]->segments[0].p.h << ","
+            << paths[0]->segments[0].p.v;
+    }
+    std::string err;
+    EXPECT_FALSE(svg::parseTransform("rotate(1,2)", &err));
+    EXPECT_FALSE(svg::parseTransform("translate(1", &err));
+    EXPECT_FALSE(svg::parseTransform("shear(1)", &err));
+}
+
+TEST(Transforms, ShapesBecomePathsOnTheirGeometry) {
+    auto d = load(wrap(R"~(<rect id="r" x="10" y="10" width="30" height="20"/>
+        <rect id="rr" x="0" y="0" width="40" height="20" rx="5"/>
+        <circle id="c" cx="50" cy="50" r="10"/>
+        <ellipse id="e" cx="50" cy="50" rx="20" ry="10"/>
+        <line id="l" x1="0" y1="0" x2="10" y2="10"/>
+        <polyline id="pl" points="0,0 10,0 10,10"/>
+        <polygon id="pg" points="0,0 10,0 10,10"/>
+        <rect id="empty" width="0" height="10"/>)~"));
+    struct Want {
+        const char* id;
+        std::size_t anchors;
+        bool closed;
+    } wants[] = {{"r", 4, true},  {"rr", 8, true},  {"c", 4, true}, {"e", 4, true},
+                 {"l", 2, false}, {"pl", 3, false}, {"pg", 3, true}};
+    for (const auto& w : wants) {
+        const doc::Art* a = byId(d, w.id);
+        ASSERT_TRUE(a) << w.id;
+        EXPECT_EQ(a->type, ArtType::Path) << w.id;
+        EXPECT_EQ(a->segments.size(), w.anchors) << w.id;
+        EXPECT_EQ(a->closed, w.closed) << w.id;
+    }
+    // Circle anchors on the circle (artwork: centre 50, 50).
+    for (const auto& s : byId(d, "c")->segments) {
+        EXPECT_NEAR(std::hypot(s.p.h - 50, s.p.v - 50), 10, 1e-12);
+        EXPECT_FALSE(s.corner);
+    }
+    for (const auto& s : byId(d, "r")->segments) EXPECT_TRUE(s.corner);
+    // A shape that draws nothing is kept as it is.
+    EXPECT_EQ(byId(d, "empty")->type, ArtType::Opaque);
+}
+
+// --- Styles and colours ------------------------------------------------------------------
+
+TEST(Styles, PropertiesColoursAndInheritance) {
+    auto d = load(wrap(R"~(<defs><linearGradient id="g"/><pattern id="p"/></defs>
+        <g style="fill:#00ff00;stroke:blue;stroke-width:3" color="#123456">
+          <path id="inherit" d="M 0,0 L 1,1"/>
+          <path id="named" fill="red" style="fill:rebeccapurple" d="M 0,0 L 1,1"/>
+          <path id="short" style="fill:#f80;stroke:none" d="M 0,0 L 1,1"/>
+          <path id="func" fill="rgb(255, 0, 51)" stroke="rgb(100%,50%,0%)" d="M 0,0 L 1,1"/>
+          <path id="current" fill="currentColor" d="M 0,0 L 1,1"/>
+          <path id="none" fill="none" d="M 0,0 L 1,1"/>
+          <path id="grad" fill="url(#g)" stroke="url(#p) none" d="M 0,0 L 1,1"/>
+          <path id="strokes" style="stroke-dasharray:4, 2 1;stroke-dashoffset:1.5;stroke-linecap:round;stroke-linejoin:bevel;stroke-miterlimit:8;stroke-width:2pt" d="M 0,0 L 1,1"/>
+          <path id="rule" fill-rule="evenodd" opacity="0.5" style="mix-blend-mode:color-dodge" d="M 0,0 L 1,1"/>
+          <path id="icc" style="fill:#ff0000 icc-color(Generic-CMYK, 0, 1, 1, 0.25);stroke:#808080 icc-color(gray, 0.5)" d="M 0,0 L 1,1"/>
+        </g>)~"));
+    auto style = [&](const char* id) { return byId(d, id)->style; };
+    auto rgb = [](double r, double g, double b) { return doc::Color{5, {r, g, b, 0}, {}}; };
+    EXPECT_EQ(style("inherit").fill, rgb(0, 1, 0));
+    EXPECT_EQ(style("inherit").stroke, rgb(0, 0, 1));
+    EXPECT_TRUE(style("inherit").strokePaint);
+    EXPECT_EQ(style("inherit").strokeWidth, 3);
+    EXPECT_EQ(style("named").fill, rgb(0x66 / 255.0, 0x33 / 255.0, 0x99 / 255.0));  // style wins
+    EXPECT_EQ(style("short").fill, rgb(1, 0x88 / 255.0, 0));
+    EXPECT_FALSE(style("short").strokePaint);
+    EXPECT_EQ(style("func").fill, rgb(1, 0, 0.2));
+    EXPECT_EQ(style("func").stroke, rgb(1, 0.5, 0));
+    EXPECT_EQ(style("current").fill, rgb(0x12 / 255.0, 0x34 / 255.0, 0x56 / 255.0));
+    EXPECT_FALSE(style("none").fillPaint);
+    EXPECT_EQ(style("grad").fill.kind, 4);
+    EXPECT_EQ(style("grad").fill.ref, "url(#g)");
+    EXPECT_EQ(style("grad").stroke.kind, 3);
+    EXPECT_EQ(style("grad").stroke.ref, "url(#p) none");
+    const auto s = style("strokes");
+    EXPECT_EQ(s.dash, (std::vector<double>{4, 2, 1}));
+    EXPECT_EQ(s.dashOffset, 1.5);
+    EXPECT_EQ(s.cap, 1);
+    EXPECT_EQ(s.join, 2);
+    EXPECT_EQ(s.miterLimit, 8);
+    EXPECT_DOUBLE_EQ(s.strokeWidth, 2 * 96.0 / 72);
+    EXPECT_TRUE(style("rule").evenOdd);
+    EXPECT_EQ(byId(d, "rule")->opacity, 0.5);
+    EXPECT_EQ(byId(d, "rule")->blendMode, 6);
+    EXPECT_EQ(byId(d, "inherit")->opacity, 1);  // opacity is not inherited
+    EXPECT_EQ(style("icc").fill, (doc::Color{1, {0, 1, 1, 0.25}, {}}));
+    EXPECT_EQ(style("icc").stroke, (doc::Color{0, {0.5, 0, 0, 0}, {}}));
+}
+
+// Colours, opacity, blend mode and the fill rule set on the document come back after a
+// save and a new import, gray and process colours included.
+TEST(Styles, ChangedPaintsRoundTrip) {
+    auto d = load(wrap(R"~(<g fill="#00f"><path id="a" d="M 0,0 L 10,0 L 10,10 Z"/>
+        <path id="b" style="fill:red;stroke:none" d="M 0,0 L 5,5"/></g>)~"));
+    const ArtId a = byId(d, "a")->id, b = byId(d, "b")->id;
+    const doc::Color gray{0, {0.25, 0, 0, 0}, {}};
+    const doc::Color cmyk{1, {0.1, 0.2, 0.3, 0.4}, {}};
+    const doc::Color odd{5, {0.123456789, 0.5, 1.0 / 3, 0}, {}};
+    {
+        auto& art = d.modify(a);
+        art.style.fill = gray;
+        art.style.strokePaint = true;
+        art.style.stroke = cmyk;
+        art.style.strokeWidth = 0.75;
+        art.style.dash = {3, 1.5};
+        art.style.evenOdd = true;
+        art.opacity = 0.3;
+        art.blendMode = 15;
+        auto& bb = d.modify(b);
+        bb.style.fill = odd;
+        bb.style.cap = 2;
+        bb.style.join = 1;
+    }
+    auto text = svg::exportSvgText(d);
+    ASSERT_TRUE(text) << text.error().message;
+    auto e = load(*text);
+    const doc::Art* a2 = byId(e, "a");
+    ASSERT_TRUE(a2);
+    EXPECT_EQ(a2->style.fill, gray);
+    EXPECT_EQ(a2->style.stroke, cmyk);
+    EXPECT_TRUE(a2->style.strokePaint);
+    EXPECT_EQ(a2->style.strokeWidth, 0.75);
+    EXPECT_EQ(a2->style.dash, (std::vector<double>{3, 1.5}));
+    EXPECT_TRUE(a2->style.evenOdd);
+    EXPECT_EQ(a2->opacity, 0.3);
+    EXPECT_EQ(a2->blendMode, 15);
+    const doc::Art* b2 = byId(e, "b");
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(b2->style.fill.c[i], odd.c[i], 1e-12);
+    EXPECT_EQ(b2->style.cap, 2);
+    EXPECT_EQ(b2->style.join, 1);
+    // The sRGB paint beside the exact colour is its equivalent (what other viewers show).
+    EXPECT_NE(text->find("fill:#bfbfbf"), std::string::npos) << *text;
+    EXPECT_NE(text->find("data-qv-fill=\"gray 0.25\""), std::string::npos);
+    // An exact colour whose sRGB paint was changed by another editor is not used.
+    auto stale =
+        load(wrap(R"~(<path id="s" fill="#ff0000" data-qv-fill="gray 0.25" d="M 0,0 L 1,1"/>)~"));
+    EXPECT_EQ(byId(stale, "s")->style.fill.kind, 5);
+}
+
+// --- Layers, compound paths, order --------------------------------------------------------
+
+TEST(Layers, LockedAndHiddenStatesRoundTrip) {
+    auto d = load(wrap(
+        R"~(<g id="L1" inkscape:groupmode="layer" inkscape:label="Back" sodipodi:insensitive="true"><path d="M 0,0 L 1,1"/></g>
+        <g id="L2" inkscape:groupmode="layer" inkscape:label="Front" style="display:none"><path d="M 0,0 L 1,1"/></g>)~"));
+    auto layers = arts(d, ArtType::Layer);
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[0]->name, "Front");  // frontmost first
+    EXPECT_TRUE(layers[0]->hidden);
+    EXPECT_FALSE(layers[0]->locked);
+    EXPECT_EQ(layers[1]->name, "Back");
+    EXPECT_TRUE(layers[1]->locked);
+    EXPECT_FALSE(layers[1]->hidden);
+    for (const doc::Art* p : arts(d, ArtType::Path)) EXPECT_FALSE(d.editable(p->id));
+
+    // Flip both states and rename: the saved file carries the new states.
+    const ArtId front = layers[0]->id, back = layers[1]->id;
+    d.modify(front).hidden = false;
+    d.modify(front).locked = true;
+    d.modify(back).locked = false;
+    d.modify(back).hidden = true;
+    d.modify(back).name = "Renamed";
+    auto text = svg::exportSvgText(d);
+    ASSERT_TRUE(text);
+    auto e = load(*text);
+    auto l2 = arts(e, ArtType::Layer);
+    ASSERT_EQ(l2.size(), 2u);
+    EXPECT_TRUE(l2[0]->locked);
+    EXPECT_FALSE(l2[0]->hidden);
+    EXPECT_FALSE(l2[1]->locked);
+    EXPECT_TRUE(l2[1]->hidden);
+    EXPECT_EQ(l2[1]->name, "Renamed");
+}
+
+TEST(Layers, ContentOutsideLayersFormsLayersWithoutElements) {
+    const std::string src = wrap(R"~(<defs id="d"/><path id="p1" d="M 0,0 L 1,1"/>
+        <g id="L" inkscape:groupmode="layer"><path id="p2" d="M 0,0 L 1,1"/></g><path id="p3" d="M 0,0 L 1,1"/>)~");
+    auto d = load(src);
+    auto layers = arts(d, ArtType::Layer);
+    ASSERT_EQ(layers.size(), 3u);
+    // Export puts everything back where it was, in order, without wrappers.
+    auto text = svg::exportSvgText(d);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(xmlMultiset(*text), xmlMultiset(src));
+    const auto p1 = text->find("\"p1\""), L = text->find("\"L\""), p3 = text->find("\"p3\"");
+    EXPECT_LT(text->find("\"d\""), p1);
+    EXPECT_LT(p1, L);
+    EXPECT_LT(L, p3);
+}
+
+TEST(CompoundPaths, SeveralSubpathsMakeOneCompoundPath) {
+    auto d = load(wrap(
+        R"~(<path id="ring" fill-rule="evenodd" fill="#f00" d="M 0,0 L 10,0 L 10,10 Z M 2,2 L 4,2 L 4,4 Z M 6,6 L 7,7"/>)~"));
+    const doc::Art* c = byId(d, "ring");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->type, ArtType::CompoundPath);
+    ASSERT_EQ(c->children.size(), 3u);
+    EXPECT_TRUE(c->style.evenOdd);
+    // Members in subpath order.
+    EXPECT_EQ(d.find(c->children[0])->segments[0].p, (Point{0, 100}));
+    EXPECT_EQ(d.find(c->children[1])->segments[0].p, (Point{2, 98}));
+    EXPECT_FALSE(d.find(c->children[2])->closed);
+    for (ArtId m : c->children) EXPECT_EQ(d.find(m)->type, ArtType::Path);
+
+    // A changed member is written back inside the same element.
+    d.modify(c->children[1]).segments[0].p = {3, 97};
+    d.modify(c->children[1]).segments[0].in = {3, 97};
+    d.modify(c->children[1]).segments[0].out = {3, 97};
+    auto text = svg::exportSvgText(d);
+    ASSERT_TRUE(text);
+    auto e = load(*text);
+    const doc::Art* c2 = byId(e, "ring");
+    ASSERT_EQ(c2->type, ArtType::CompoundPath);
+    ASSERT_EQ(c2->children.size(), 3u);
+    EXPECT_EQ(e.find(c2->children[1])->segments[0].p, (Point{3, 97}));
+    EXPECT_TRUE(c2->style.evenOdd);
+}
+
+TEST(Order, ChildrenAreFrontToBackAndExportKeepsElementOrder) {
+    const std::string src = wrap(
+        R"~(<g id="g"><path id="a" d="M 0,0 L 1,1"/><!-- note --><text id="t">hi</text><path id="b" d="M 0,0 L 2,2"/></g>)~");
+    auto d = load(src);
+    const doc::Art* g = byId(d, "g");
+    ASSERT_EQ(g->children.size(), 4u);
+    EXPECT_EQ(d.find(g->children[0])->svgId, "b");  // last in the file = frontmost
+    EXPECT_EQ(d.find(g->children[1])->svgId, "t");
+    EXPECT_EQ(d.find(g->children[1])->type, ArtType::Opaque);
+    EXPECT_EQ(d.find(g->children[2])->type, ArtType::Opaque);  // the comment
+    EXPECT_EQ(d.find(g->children[3])->svgId, "a");
+    auto text = svg::exportSvgText(d);
+    ASSERT_TRUE(text);
+    const auto a = text->find("\"a\""), note = text->find("note"), t = text->find("\"t\""),
+               b = text->find("\"b\"");
+    EXPECT_LT(a, note);
+    EXPECT_LT(note, t);
+    EXPECT_LT(t, b);
+}
+
+// --- Changed and new art -----------------------------------------------------------------
+
+TEST(Export, ChangedGeometryIsWrittenAsNewPathDataInItsOwnUserSpace) {
+    auto d = load(wrap(
+        R"~(<g transform="translate(10,10)"><path id="p" transform="scale(2)" class="k" sodipodi:nodetypes="cc" d="m 1,1 l 1,0"/>
+        <rect id="r" x="1" y="1" width="2" height="2" style="fill:blue"/></g>)~"));
+    const doc::Art* p = byId(d, "p");
+    ASSERT_EQ(p->segments.size(), 2u);
+    EXPECT_EQ(p->segments[1].p, (Point{14, 88}));
+    auto& pm = d.modify(p->id);
+    pm.segments[1].p = pm.segments[1].in = pm.segments[1].out = {16, 88};
+    auto& r = d.modify(byId(d, "r")->id);
+    r.segments[0].p.h += 1;
+    auto text = svg::exportSvgText(d);
+    ASSERT_TRUE(text);
+    pugi::xml_document x;
+    ASSERT_TRUE(x.load_string(text->c_str()));
+    auto pe =
+        x.find_node([](pugi::xml_node n) { return std::string(n.attribute("id").value()) == "p"; });
+    EXPECT_STREQ(pe.attribute("d").value(), "M 1,1 L 3,1");  // in the path's own units
+    EXPECT_STREQ(pe.attribute("transform").value(), "scale(2)");
+    EXPECT_STREQ(pe.attribute("class").value(), "k");
+    EXPECT_FALSE(pe.attribute("sodipodi:nodetypes"));  // stale once the geometry changed
+    auto re =
+        x.find_node([](pugi::xml_node n) { return std::string(n.attribute("id").value()) == "r"; });
+    EXPECT_STREQ(re.name(), "path");
+    EXPECT_FALSE(re.attribute("width"));
+    EXPECT_STREQ(re.attribute("style").value(), "fill:blue");
+    auto e = load(*text);
+    EXPECT_EQ(byId(e, "p")->segments[1].p, (Point{16, 88}));
+    EXPECT_EQ(byId(e, "r")->segments[0].p, (Point{12, 89}));
+}
+
+TEST(Export, NewAndDuplicatedArtGetFreshUniqueIds) {
+    auto d = load(wrap(
+        R"~(<g id="L" inkscape:groupmode="layer"><path id="qv-path-1" d="M 0,0 L 1,1"/></g>)~"));
+    const ArtId layer = byId(d, "L")->id;
+    const ArtId orig = byId(d, "qv-path-1")->id;
+    ASSERT_NE(d.duplicate(orig, layer, 0), doc::kNoArt);
+    const ArtId fresh = d.create(ArtType::Path, layer, 0);
+    {
+        auto& f = d.modify(fresh);
+        f.segments = {{{5, 5}, {5, 5}, {5, 5}, true}, {{6, 6}, {6, 6}, {6, 6}, true}};
+        f.style.fill = {5, {1, 0, 0, 0}, {}};
+    }
+    auto text = svg::exportSvgText(d);
+    ASSERT_TRUE(text);
+    auto e = load(*text);
+    std::set<std::string> ids;
+    for (const doc::Art* p : arts(e, ArtType::Path)) {
+        EXPECT_FALSE(p->svgId.empty());
+        EXPECT_TRUE(ids.insert(p->svgId).second) << "duplicate id " << p->svgId;
+    }
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_TRUE(ids.count("qv-path-1"));
+    // The new path paints what the document says.
+    for (const doc::Art* p : arts(e, ArtType::Path)) {
+        if (p->segments[0].p == Point{5, 5}) {
+            EXPECT_EQ(p->style.fill, (doc::Color{5, {1, 0, 0, 0}, {}}));
+        }
+    }
+}
+
+TEST(Export, EnvelopesAndSymbolsAreRestored) {
+    auto d = load(wrap(
+        R"~(<g id="L" inkscape:groupmode="layer"><path id="a" d="M 0,0 L 1,1"/><path id="b" d="M 5,5 L 6,6"/><path id="shape" d="M 0,0 L 9,0 L 9,9 Z"/></g>)~"));
+    const ArtId a = byId(d, "a")->id, b = byId(d, "b")->id, shape = byId(d, "shape")->id;
+    doc::Warp w;
+    w.fidelity = 70;
+    w.flags = 3;
+    ArtId env = doc::kNoArt;
+    const ArtId arr[] = {a, b};
+    ASSERT_EQ(d.makeEnvelope(arr, shape, w, env), 0);
+    auto& ew = d.modify(env).warp;
+    ew.style = 7;
+    ew.bend = 0.5;
+    ew.horizontal = -0.25;
+    ew.vertical = 1;
+    ew.rotate90 = true;
+    d.addSymbol(d.copyAsSymbol(b, "Sym"));
+    auto text = svg::exportSvgText(d);
+    ASSERT_TRUE(text) << text.error().message;
+    auto e = load(*text);
+    auto envs = arts(e, ArtType::Envelope);
+    ASSERT_EQ(envs.size(), 1u);
+    EXPECT_EQ(envs[0]->warp, d.find(env)->warp);
+    ASSERT_EQ(envs[0]->children.size(), 3u);
+    EXPECT_EQ(e.find(envs[0]->children[0])->svgId, "shape");
+    EXPECT_EQ(e.find(envs[0]->children[1])->svgId, "a");
+    EXPECT_EQ(e.find(envs[0]->children[2])->svgId, "b");
+    ASSERT_EQ(e.symbols.size(), 1u);
+    EXPECT_EQ(e.symbols[0].name, "Sym");
+    ASSERT_EQ(e.symbols[0].art.size(), 1u);
+    EXPECT_EQ(e.symbols[0].art[0].segments, d.find(b)->segments);
+    // Saving the restored document again gives the same file.
+    auto again = svg::exportSvgText(e);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *text);
+}
+
+// --- Real-world files --------------------------------------------------------------------
+
+class Corpus : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Corpus, RoundTripKeepsEveryCoordinateAndEveryElement) {
+    const fs::path file = kData / "corpus" / GetParam();
+    const std::string original = readFile(file);
+    auto first = svg::importSvg(file);
+    ASSERT_TRUE(first) << first.error().message;
+    const auto geometry1 = geometry(*first);
+
+    // Plain export: every element and attribute comes back, the geometry is the same.
+    auto text = svg::exportSvgText(*first);
+    ASSERT_TRUE(text) << text.error().message;
+    EXPECT_EQ(xmlMultiset(*text), xmlMultiset(original));
+    auto second = svg::importSvgText(*text, "second");
+    ASSERT_TRUE(second) << second.error().message;
+    EXPECT_TRUE(nearGeometry(geometry(*second), geometry1, 0));
+    EXPECT_EQ(second->width, first->width);
+    EXPECT_EQ(second->height, first->height);
+
+    // Every path rewritten as new path data: the same coordinates to the printed precision,
+    // and a second save is identical to the first.
+    auto rewritten = svg::exportSvgText(*first, {.rewriteAllPaths = true});
+    ASSERT_TRUE(rewritten) << rewritten.error().message;
+    auto third = svg::importSvgText(*rewritten, "rewritten");
+    ASSERT_TRUE(third) << third.error().message;
+    const double tol = svg::printedPrecision(*first) * std::max({1.0, first->width, first->height});
+    EXPECT_TRUE(nearGeometry(geometry(*third), geometry1, tol));
+    auto again = svg::exportSvgText(*third, {.rewriteAllPaths = true});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *rewritten);
+}
+
+std::vector<std::string> corpusFiles() {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(kData / "corpus")) {
+        if (e.path().extension() == ".svg") {
+            out.push_back(fs::relative(e.path(), kData / "corpus").string());
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Corpus, ::testing::ValuesIn(corpusFiles()), [](const auto& info) {
+    std::string n = info.param;
+    for (char& ch : n) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    }
+    return n;
+});
+
+TEST(Corpus, CorpusIsPresent) {
+    EXPECT_GE(corpusFiles().size(), 15u);
+}
+
+// --- Bad input ---------------------------------------------------------------------------
+
+TEST(BadInput, EachErrorNamesTheFileAndTheElementAndWritesNothing) {
+    TempDir tmp;
+    std::string many = "M 0,0";
+    for (int i = 1; i <= 32767; ++i) many += " L " + std::to_string(i) + ",0";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* element;  // expected in the message ("" when the file as a whole)
+        const char* what;
+    } cases[] = {
+        {"notxml.svg", "<svg><path></svg>", "", "XML"},
+        {"notsvg.svg", "<html xmlns=\"http://www.w3.org/1999/xhtml\"/>", "<html>", "not an SVG"},
+        {"foreign.svg", "<svg xmlns=\"urn:other\"/>", "<svg>", "not an SVG"},
+        {"anchors.svg", wrap("<path id=\"big\" d=\"" + many + "\"/>"), "<path id=\"big\">",
+         "32767"},
+        {"unit.svg", wrap("", "width=\"10em\" height=\"10em\""), "<svg>", "unit 'em'"},
+        {"percent.svg", wrap("", "width=\"100%\" height=\"50\""), "<svg>", "unit '%'"},
+        {"rectunit.svg", wrap("<rect id=\"r\" width=\"3ex\" height=\"1\"/>"), "<rect id=\"r\">",
+         "unit 'ex'"},
+        {"pathdata.svg", wrap("<g><path id=\"p\" d=\"M 0,0 L 1\"/></g>"), "<path id=\"p\">",
+         "malformed path data"},
+        {"transform.svg", wrap("<g transform=\"rotate(\"><path d=\"M 0,0 L 1,1\"/></g>"), "<g>",
+         "transform"},
+        {"viewbox.svg", wrap("", "viewBox=\"0 0 -1 5\""), "<svg>", "viewBox"},
+    };
+    for (const auto& c : cases) {
+        const fs::path in = tmp / c.name;
+        std::ofstream(in) << c.text;
+        auto r = svg::importSvg(in);
+        ASSERT_FALSE(r) << c.name;
+        const std::string& m = r.error().message;
+        EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+        EXPECT_NE(m.find(in.string()), std::string::npos) << m;
+        EXPECT_NE(m.find(c.element), std::string::npos) << m;
+        EXPECT_NE(m.find(c.what), std::string::npos) << m;
+        EXPECT_EQ(readFile(in), c.text);  // the input is untouched
+    }
+    auto missing = svg::importSvg(tmp / "missing.svg");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().message.find("missing.svg"), std::string::npos);
+    auto dir = svg::importSvg(tmp / ".");
+    EXPECT_FALSE(dir);
+    // A path of exactly 32767 anchors is fine.
+    std::string fits = "M 0,0";
+    for (int i = 1; i < 32767; ++i) fits += " L " + std::to_string(i) + ",0";
+    EXPECT_TRUE(svg::importSvgText(wrap("<path d=\"" + fits + "\"/>"), "fits.svg"));
+}
+
+TEST(BadInput, AFailedSaveLeavesNoFileAndKeepsTheOldOne) {
+    TempDir tmp;
+    auto d = load(wrap(R"~(<path id="p" d="M 0,0 L 1,1"/>)~"));
+    const fs::path out = tmp / "out.svg";
+    std::ofstream(out) << "old";
+    d.modify(byId(d, "p")->id).segments[0].p.h = std::nan("");
+    auto r = svg::exportSvg(d, out);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().message.find("out.svg"), std::string::npos) << r.error().message;
+    EXPECT_EQ(readFile(out), "old");
+    EXPECT_EQ(tmp.count(), 1u);  // no temporary file left
+    auto r2 = svg::exportSvg(d, tmp / "no-such-dir" / "x.svg");
+    EXPECT_FALSE(r2);
+}
+
+// --- Files and previews ------------------------------------------------------------------
+
+TEST(Files, ExampleSavesAndRendersToPng) {
+    TempDir tmp;
+    const fs::path example = fs::path(QV_EXAMPLES_DIR) / "shapes.svg";
+    const std::string before = readFile(example);
+    auto d = svg::importSvg(example);
+    ASSERT_TRUE(d) << d.error().message;
+    EXPECT_EQ(arts(*d, ArtType::Layer).size(), 2u);  // the background and the layer
+    EXPECT_EQ(arts(*d, ArtType::CompoundPath).size(), 1u);
+    const fs::path out = tmp / "shapes.svg", png = tmp / "shapes.png";
+    ASSERT_TRUE(svg::exportSvg(*d, out));
+    EXPECT_EQ(readFile(example), before);
+    EXPECT_EQ(xmlMultiset(readFile(out)), xmlMultiset(before));
+    auto r = svg::renderPng(out, png);
+    ASSERT_TRUE(r) << r.error().message;
+    const std::string bytes = readFile(png);
+    ASSERT_GT(bytes.size(), 24u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    auto be32 = [&](std::size_t at) {
+        return (static_cast<unsigned char>(bytes[at]) << 24) |
+               (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+               (static_cast<unsigned char>(bytes[at + 2]) << 8) |
+               static_cast<unsigned char>(bytes[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 400u);  // IHDR width, height
+    EXPECT_EQ(be32(20), 300u);
+    EXPECT_EQ(tmp.count(), 2u);
+
+    std::ofstream(tmp / "bad.svg") << "not svg at all";
+    auto bad = svg::renderPng(tmp / "bad.svg", tmp / "bad.png");
+    ASSERT_FALSE(bad);
+    EXPECT_NE(bad.error().message.find("bad.svg"), std::string::npos);
+    EXPECT_FALSE(fs::exists(tmp / "bad.png"));
+}
+
+TEST(Files, SizeComesFromTheViewBoxElseWidthAndHeight) {
+    auto a = load(
+        wrap("<path id=\"p\" d=\"M 10,20 L 30,40\"/>", "viewBox=\"5 10 200 100\" width=\"1in\""));
+    EXPECT_EQ(a.width, 200);
+    EXPECT_EQ(a.height, 100);
+    EXPECT_EQ(byId(a, "p")->segments[0].p, (Point{5, 90}));  // h = x − 5, v = 10 + 100 − y
+    auto b = load(wrap("", "width=\"72pt\" height=\"2in\""));
+    EXPECT_DOUBLE_EQ(b.width, 96);  // user units (CSS pixels)
+    EXPECT_DOUBLE_EQ(b.height, 192);
+    auto c = load(wrap("", "width=\"25.4mm\" height=\"300\""));
+    EXPECT_DOUBLE_EQ(c.width, 96);
+    EXPECT_EQ(c.height, 300);
+}
