@@ -24,6 +24,15 @@
 #include "selection.h"
 #include "suites.h"
 
+#if defined(QV_ENGINE_TEST_REAL_HOST)
+#include <memory>
+
+#include "document/document.h"
+#include "host_services.h"
+#include "suite_registry.h"
+#include "svg.h"
+#endif
+
 // The filter record the shell reads: the anchor-point filter's match specifications and
 // field positions. The dialog and defaults are not needed here.
 static const QvMatchSpec kAngulonSpecs[] = {{kQvPathArt, kQvArtSelected, kQvArtSelected},
@@ -1071,6 +1080,180 @@ TEST_F(AngulonEngineTest, AMissingSuiteIsAnErrorNotACrash) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The engine on the host's own services and document, from a small SVG fixture.
+#if defined(QV_ENGINE_TEST_REAL_HOST)
+
+namespace {
+
+// Two curved open paths and a closed one with corners and smooth anchors.
+const char* const kFixtureSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="120">
+  <path d="M10 60 C20 20 50 20 60 60 S100 100 110 60" fill="none" stroke="black"/>
+  <path d="M20 100 C40 80 60 120 80 100 C100 80 120 120 140 100" fill="none" stroke="black"/>
+  <path d="M130 20 C150 0 180 10 180 40 L150 60 C140 50 120 40 130 20 Z" fill="red"/>
+</svg>)";
+
+// The host side of one filter message: a document with every path selected, the
+// services bound, the suites acquired and a transaction open.
+struct HostMessage {
+    explicit HostMessage(std::uint64_t seed) {
+        auto imported = qv::svg::importSvgText(kFixtureSvg, "fixture.svg");
+        if (!imported) {
+            ADD_FAILURE() << imported.error().message;
+            return;
+        }
+        document = std::move(imported.value());
+        for (qv::doc::ArtId id : document.walk(document.root())) {
+            if (document.find(id)->type == qv::doc::ArtType::Path) {
+                document.modify(id).selected = true;
+                paths.push_back(id);
+            }
+        }
+        original = document;
+        services = std::make_unique<qv::host::HostServices>(&document, seed);
+        qv::host::registerHostSuites(registry);
+        scope = std::make_unique<qv::host::HostServices::Scope>(*services);
+        bindSuites();
+        globals.selectionCount = -1;
+        gGlobals = &globals;
+        document.begin();
+    }
+    ~HostMessage() {
+        selectionRelease();
+        gGlobals = nullptr;
+        Suites::uninstall();
+        if (document.inTransaction()) document.rollback();
+    }
+    template <class Suite>
+    void bind(const Suite*& pointer, const char* name, int32_t version) {
+        pointer = static_cast<const Suite*>(registry.find(name, version));
+        EXPECT_NE(pointer, nullptr) << name;
+    }
+    void bindSuites() {
+        bind(sMdMemory, kQvMdMemorySuite, kQvMdMemorySuiteVersion);
+        bind(sMatchingArt, kQvMatchingArtSuite, kQvMatchingArtSuiteVersion);
+        bind(sUndo, kQvUndoSuite, kQvUndoSuiteVersion);
+        bind(sDocument, kQvDocumentSuite, kQvDocumentSuiteVersion);
+        bind(sArt, kQvArtSuite, kQvArtSuiteVersion);
+        bind(sPath, kQvPathSuite, kQvPathSuiteVersion);
+        bind(sPathStyle, kQvPathStyleSuite, kQvPathStyleSuiteVersion);
+        bind(sRandom, kQvRandomSuite, kQvRandomSuiteVersion);
+        bind(sRealMath, kQvRealMathSuite, kQvRealMathSuiteVersion);
+        bind(sTransformArt, kQvTransformArtSuite, kQvTransformArtSuiteVersion);
+        bind(sEnvelope, kQvEnvelopeSuite, kQvEnvelopeSuiteVersion);
+    }
+    QvErr preview(AngulonParams& p) {
+        p.finalRun = 0;
+        p.previewCurrent = 1;
+        return angulonEngine(&p);
+    }
+
+    qv::doc::Document document;
+    qv::doc::Document original;
+    std::vector<qv::doc::ArtId> paths;
+    std::unique_ptr<qv::host::HostServices> services;
+    qv::host::SuiteRegistry registry;
+    std::unique_ptr<qv::host::HostServices::Scope> scope;
+    QvGlobals globals{};
+};
+
+// Every switch and amount at once, warp included.
+AngulonParams everything() {
+    AngulonParams p = defaultParams();
+    p.inScaleH = 400;
+    p.inScaleV = -400;
+    p.outScaleH = -400;
+    p.outScaleV = 400;
+    p.patternSkip = 1;
+    p.rotate = 30;
+    p.shiftH = 5;
+    p.interpolateDirection = 20;
+    p.evenOdd = 1;
+    p.mathsRandom = 1;
+    p.pointsRandom = 1;
+    p.settingsRandom = 1;
+    p.warpRandom = 1;
+    return p;
+}
+
+float f(double x) {
+    return static_cast<float>(x);
+}
+
+TEST(AngulonEngineOnHost, DefaultsLeaveNoAnchorWithACurve) {
+    HostMessage m(1);
+    AngulonParams p = defaultParams();
+    ASSERT_EQ(m.preview(p), kQvNoErr);
+    ASSERT_EQ(m.paths.size(), 3u);
+    for (qv::doc::ArtId id : m.paths) {
+        const qv::doc::Art& now = *m.document.find(id);
+        const qv::doc::Art& was = *m.original.find(id);
+        ASSERT_EQ(now.segments.size(), was.segments.size());
+        for (size_t j = 0; j < now.segments.size(); ++j) {
+            const qv::doc::Segment& s = now.segments[j];
+            EXPECT_EQ(s.p, was.segments[j].p) << "anchors stay";
+            EXPECT_EQ(f(s.in.h), f(s.p.h));
+            EXPECT_EQ(f(s.in.v), f(s.p.v));
+            EXPECT_EQ(f(s.out.h), f(s.p.h));
+            EXPECT_EQ(f(s.out.v), f(s.p.v));
+            EXPECT_EQ(s.corner, was.segments[j].corner);
+        }
+    }
+}
+
+// The saved document, byte for byte.
+std::string saved(const qv::doc::Document& document) {
+    auto text = qv::svg::exportSvgText(document);
+    EXPECT_TRUE(text.ok());
+    return text.ok() ? text.value() : std::string();
+}
+
+TEST(AngulonEngineOnHost, SameSeedSameResult) {
+    std::string first;
+    {
+        HostMessage m(7);
+        AngulonParams p = everything();
+        ASSERT_EQ(m.preview(p), kQvNoErr);
+        first = saved(m.document);
+        EXPECT_NE(first, saved(m.original));
+    }
+    {
+        HostMessage m(7);
+        AngulonParams p = everything();
+        ASSERT_EQ(m.preview(p), kQvNoErr);
+        EXPECT_EQ(saved(m.document), first);
+    }
+    {
+        HostMessage m(8);
+        AngulonParams p = everything();
+        ASSERT_EQ(m.preview(p), kQvNoErr);
+        EXPECT_NE(saved(m.document), first);
+    }
+}
+
+TEST(AngulonEngineOnHost, FinalRunKeepsTheLastPreviewAndUndoRestoresTheDocument) {
+    HostMessage m(3);
+    AngulonParams p = everything();
+    ASSERT_EQ(m.preview(p), kQvNoErr);
+    p.rotate = -45;
+    p.warpRandom = 0;
+    ASSERT_EQ(m.preview(p), kQvNoErr);
+    const qv::doc::Document previewed = m.document;
+
+    p.finalRun = 1;  // OK on a current preview, then Go
+    ASSERT_EQ(angulonEngine(&p), kQvNoErr);
+    EXPECT_TRUE(m.document.sameContent(previewed));
+    EXPECT_EQ(m.services->liveHandleCount(), 0u) << "the list is given back";
+
+    // Cancel instead: the host's undo of the message gives back the document as it was.
+    m.document.revert();
+    EXPECT_TRUE(m.document.sameContent(m.original));
+}
+
+}  // namespace
+
+#endif
 
 // ---------------------------------------------------------------------------------------
 // Stand-in for the shell's selection list, run steps and suite pointers, for builds
