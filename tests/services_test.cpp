@@ -194,6 +194,15 @@ TEST_F(Services, DeadNullAndForeignArtHandlesAnswerErrors) {
     d.rollback();
 }
 
+// The cutting engine's final deletion may reach a member after its compound path.
+TEST_F(Services, DisposingAMemberOfADisposedCompoundIsAnError) {
+    const ArtId compound = d.create(ArtType::CompoundPath, layer, 0);
+    const ArtId member = addPath(compound, {{0, 0}});
+    ASSERT_EQ(art->DisposeArt(artHandle(compound)), kQvNoErr);
+    EXPECT_EQ(art->DisposeArt(artHandle(member)), kQvBadParameterErr);
+    EXPECT_EQ(art->DisposeArt(artHandle(compound)), kQvBadParameterErr);
+}
+
 TEST_F(Services, ChangesOnLockedOrHiddenLayersAnswerSEGM) {
     const ArtId p = addPath(layer, {{0, 0}, {1, 1}}, true);
     for (bool hidden : {false, true}) {

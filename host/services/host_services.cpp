@@ -85,6 +85,12 @@ std::span<std::uint8_t> HostServices::handleBytes(QvMemHandle handle) {
     return {static_cast<std::uint8_t*>(cell.block), cell.size};
 }
 
+std::span<const std::uint8_t> HostServices::handleBytes(QvMemHandle handle) const {
+    if (!liveHandle(handle)) return {};
+    const Cell& cell = *cellOf_.at(handle);
+    return {static_cast<const std::uint8_t*>(cell.block), cell.size};
+}
+
 // --- Blocks ------------------------------------------------------------------------------
 
 QvErr HostServices::allocateBlock(std::size_t size, void** block) {

@@ -79,8 +79,9 @@ class HostServices {
     QvMemHandle newHandle(std::span<const std::uint8_t> bytes);
     QvErr disposeHandle(QvMemHandle handle);
     bool liveHandle(QvMemHandle handle) const;
-    std::size_t handleSize(QvMemHandle handle) const;  // 0 for dead or foreign handles
-    std::span<std::uint8_t> handleBytes(QvMemHandle handle);
+    std::size_t handleSize(QvMemHandle handle) const;         // 0 for dead or foreign handles
+    std::span<std::uint8_t> handleBytes(QvMemHandle handle);  // empty for dead handles
+    std::span<const std::uint8_t> handleBytes(QvMemHandle handle) const;
     std::size_t liveHandleCount() const { return liveHandles_; }
 
     // --- Blocks ("SP Blocks Suite") ----------------------------------------------------
