@@ -550,6 +550,17 @@ TEST_F(SessionAngulon, UnloadAndReloadKeepTheGlobalsAndTheFilter) {
     EXPECT_EQ(plugin->outstandingAcquisitions(), 0);
 }
 
+TEST_F(SessionAngulon, AShortStoredBlockIsNeverReadPastItsEnd) {
+    // A damaged state file's block: 4 bytes where the filter keeps 29 fields. The filter
+    // reads zeros beyond them (a sanitizer build checks the accesses).
+    const std::vector<std::uint8_t> shortBlock = {1, 0, 0, 0};
+    session->setParameterBytes(*filter, shortBlock);
+    EXPECT_EQ(session->parameterBytes(*filter), shortBlock);
+    EXPECT_TRUE(session->repeat(*filter).applied());
+    EXPECT_TRUE(session->invoke(*filter, noDialog()).applied());
+    EXPECT_EQ(plugin->outstandingAcquisitions(), 0);
+}
+
 TEST_F(SessionAngulon, CancelAfterPreviewsLeavesDocumentAndBlockAsTheyWere) {
     ASSERT_TRUE(session->invoke(*filter, noDialog()).applied());  // creates the block
     ASSERT_TRUE(session->undo());

@@ -9,14 +9,14 @@
 
 namespace {
 
-constexpr const char* kActionHelp[][2] = {
-    {"--preset", "choose TEXT in the dialog's presets popup (blanks trimmed)"},
-    {"--set", "ID=VALUE: type VALUE into number field ID"},
-    {"--check", "ID=0|1: set check box ID"},
-    {"--choose", "ID=TEXT|INDEX: choose an entry of popup ID"},
-    {"--press", "TEXT|ID: press a button"},
-    {"--pick", "ID=H,V: drag value picker ID to the artwork point (H, V)"},
-    {"--page", "N: show page N of the dialog"},
+constexpr const char* kActions[][3] = {
+    {"--preset", "TEXT", "choose TEXT in the dialog's presets popup (blanks trimmed)"},
+    {"--set", "ID=VALUE", "type VALUE into number field ID"},
+    {"--check", "ID=0|1", "set check box ID"},
+    {"--choose", "ID=TEXT|INDEX", "choose an entry of popup ID"},
+    {"--press", "TEXT|ID", "press a button"},
+    {"--pick", "ID=H,V", "drag value picker ID to the artwork point (H, V)"},
+    {"--page", "N", "show page N of the dialog"},
 };
 
 }  // namespace
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         ->type_name("ID,...");
     applyCmd->add_option("--state", apply.state, "keep the filters' parameters in FILE (JSON)")
         ->type_name("FILE");
-    for (const auto& [name, help] : kActionHelp) {
+    for (const auto& [name, type, help] : kActions) {
         const std::string option = name;
         applyCmd
             ->add_option_function<std::string>(
@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
                     apply.actions.push_back(qv::adm::parseScriptAction(option, value));
                 },
                 help)
+            ->type_name(type)
             ->trigger_on_parse()
             ->allow_extra_args(false);
     }
@@ -94,7 +95,9 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help
+        std::cerr << "qvhost: " << e.what() << " (qvhost --help shows the usage)\n";
+        return 2;
     } catch (const std::exception& e) {
         std::cerr << "qvhost: " << e.what() << "\n";
         return 2;

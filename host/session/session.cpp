@@ -279,7 +279,10 @@ QvErr Session::sendFilterMessage(RegisteredFilter& filter, const char* selector)
     message.parameters = filter.parameters;
     const QvErr result = dispatch(plugin, kQvFilterCaller, selector, &message);
     plugin.globals_ = message.d.globals;
-    filter.parameters = message.parameters;
+    if (message.parameters != filter.parameters) {
+        filter.parameters = message.parameters;  // the plug-in made its own block
+        filter.keptSize = 0;
+    }
     return result;
 }
 
@@ -363,15 +366,19 @@ std::optional<std::vector<std::uint8_t>> Session::parameterBytes(
     const RegisteredFilter& filter) const {
     if (!filter.parameters || !parts_->services.liveHandle(filter.parameters)) return std::nullopt;
     auto bytes = parts_->services.handleBytes(filter.parameters);
+    if (filter.keptSize > 0 && filter.keptSize <= bytes.size())
+        bytes = bytes.first(filter.keptSize);
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 void Session::setParameterBytes(RegisteredFilter& filter, std::span<const std::uint8_t> bytes) {
     HostServices& services = parts_->services;
-    QvMemHandle handle = services.newHandle(bytes);
+    QvMemHandle handle = services.newHandle(std::max(bytes.size(), kMinimumRestoredBlock));
+    std::copy(bytes.begin(), bytes.end(), services.handleBytes(handle).begin());
     if (filter.parameters && services.liveHandle(filter.parameters))
         services.disposeHandle(filter.parameters);
     filter.parameters = handle;
+    filter.keptSize = bytes.size();
 }
 
 void Session::restoreParameters(const StateFile& state) {

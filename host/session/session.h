@@ -68,6 +68,9 @@ struct RegisteredFilter {
     std::string category;              // the menu category, "KMT <Paths>"
     std::string title;                 // the menu title, "Angulon..."
     QvMemHandle parameters = nullptr;  // the filter's parameter block, kept between runs
+    // Bytes of `parameters` that hold the kept block when the host made the handle from
+    // stored bytes (it makes such handles larger; see setParameterBytes); 0 otherwise.
+    std::size_t keptSize = 0;
     MenuRule menu;
 };
 
@@ -170,8 +173,12 @@ class Session {
 
     // The kept parameter block's bytes, or nullopt when the filter has none yet.
     std::optional<std::vector<std::uint8_t>> parameterBytes(const RegisteredFilter& filter) const;
-    // Replaces the kept parameter block by a new one holding `bytes`.
+    // Replaces the kept parameter block by a new one holding `bytes`. The host cannot know
+    // the size a plug-in expects, and stored bytes may be short (a damaged or hand-edited
+    // state file): the new handle is zero-filled to at least kMinimumRestoredBlock bytes
+    // so that such a block gives wrong values at worst, never an access outside it.
     void setParameterBytes(RegisteredFilter& filter, std::span<const std::uint8_t> bytes);
+    static constexpr std::size_t kMinimumRestoredBlock = 64 * 1024;
     // Parameter blocks from and into a state file, matched by deliverable and filter name.
     void restoreParameters(const StateFile& state);
     void keepParameters(StateFile& state) const;
