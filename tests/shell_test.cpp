@@ -39,6 +39,8 @@ struct TestParams {
     QvBool32 previewCurrent;  // 9
     int32_t bounds[4];        // 10-13
     QvBool32 boundsSaved;     // 14
+    int32_t set;              // 15 which element of perSet the dialog shows
+    QvReal perSet[3];         // 16-18
 };
 
 #define TF(member) static_cast<int32_t>(offsetof(TestParams, member) / 4)
@@ -73,6 +75,8 @@ void testDefaults(void* block) {
     p->flag = 0;
     p->previewCurrent = 0;
     p->boundsSaved = 0;
+    p->set = 0;
+    p->perSet[0] = 1, p->perSet[1] = 2, p->perSet[2] = 3;
 }
 
 void testDim(QvDialogRef dialog, void* block) {
@@ -95,6 +99,17 @@ QvErr testTumble(void* block) {
 QvErr testPick(const QvPickContext* ctx, double* value) {
     if (ctx->button == 30) *value = ctx->point.h - 100;
     if (ctx->button == 31) *value = truncToInt(ctx->point.h / 10);
+    if (ctx->button == 32) *value = ctx->point.v;
+    return kQvNoErr;
+}
+
+// The set popup's own procedure: show the chosen set, nothing else.
+QvErr QV_API testSetNotify(QvItemRef item, QvNotifierRef) {
+    TestParams* p = static_cast<TestParams*>(dialogBlockOf(item));
+    QvDialogRef dialog = sADMItem->GetDialog(item);
+    QvEntryRef entry = sADMList->GetActiveEntry(sADMItem->GetList(item));
+    p->set = entry ? sADMEntry->GetID(entry) : 0;
+    dialogWriteItem(dialog, p, 16);
     return kQvNoErr;
 }
 
@@ -259,23 +274,60 @@ const QvItemSpec kItems[] = {
      nullptr},
     {42, kQvItemLabel, kQvProcNone, 0, 0, "One", {15, 40, 65, 55}, kQvNoField, 0, 0, 0, nullptr},
     {43, kQvItemLabel, kQvProcNone, 0, 0, "Two", {82, 40, 149, 55}, kQvNoField, 0, 0, 0, nullptr},
+    {15,
+     kQvItemPopup,
+     kQvProcCustom,
+     0,
+     1,
+     nullptr,
+     {10, 100, 200, 120},
+     TF(set),
+     0,
+     0,
+     0,
+     testSetNotify},
+    {16,
+     kQvItemFloat,
+     kQvProcCommon,
+     kQvItemPerSet,
+     1,
+     nullptr,
+     {180, 100, 240, 120},
+     TF(perSet),
+     -500,
+     500,
+     0,
+     nullptr},
+    {32,
+     kQvItemPicture,
+     kQvProcPicker,
+     0,
+     1,
+     nullptr,
+     {250, 100, 270, 120},
+     kQvNoField,
+     0,
+     0,
+     16,
+     nullptr},
 };
 const char* const kModes[] = {" Plain", " Linked"};
 const char* const kPresets[] = {" Reset", " Fifty", " Seven"};
-const QvPopupSpec kPopups[] = {{12, kModes, 2}, {20, kPresets, 3}};
-const int32_t kReadBack[] = {12, 3, 10, 11, 13};
+const char* const kSets[] = {" Set 1", " Set 2", " Set 3"};
+const QvPopupSpec kPopups[] = {{12, kModes, 2}, {20, kPresets, 3}, {15, kSets, 3}};
+const int32_t kReadBack[] = {15, 12, 3, 10, 11, 13, 16};
 const QvPageSpec kPages[] = {{40, 42, 10}, {41, 43, 11}};
 
 const QvDialogSpec kTestDialog = {
     300,         200,
     kItems,      sizeof kItems / sizeof kItems[0],
-    kPopups,     2,
-    kReadBack,   5,
+    kPopups,     3,
+    kReadBack,   7,
     kPages,      2,
     TF(preview), TF(page),
     TF(bounds),  TF(boundsSaved),
-    1,           kQvNoField,
-    0,           0,
+    1,           TF(set),
+    3,           15,
     testDim,     nullptr,
     nullptr,     testPreset,
     testTumble,  testPick,
@@ -610,6 +662,16 @@ TEST_F(ShellTest, ErrorReportShowsTheTablesMessageAndTheCodeText) {
         EXPECT_EQ(lastDialog().name, "Error Dialog");
     }
     EXPECT_TRUE(host().alerts.empty());
+}
+
+TEST_F(ShellTest, ANumericCodeStringThatDoesNotConvertMatchesNothing) {
+    host().strings[16051] = "-108x";
+    fake::acquireAll();
+    QvMessageData m = fake::message();
+    errorReport(&m, -108);
+    ASSERT_EQ(host().errorDialogs.size(), 1u);
+    EXPECT_EQ(host().errorDialogs[0].message, kUnknownMessage);
+    EXPECT_EQ(host().errorDialogs[0].code, "-108");
 }
 
 TEST_F(ShellTest, ErrorDialogsOKCloses) {
@@ -1056,6 +1118,28 @@ TEST_F(ShellTest, ValuePickerSetsItsFieldOnlyWhileDragging) {
     ASSERT_EQ(getParameters(&parameters), kQvNoErr);
     EXPECT_EQ(params(parameters).amount, 60);
     EXPECT_EQ(params(parameters).count, 7);
+}
+
+TEST_F(ShellTest, PerSetFieldsShowAndEditTheChosenSet) {
+    startup();
+    QvMemHandle parameters = nullptr;
+    host().script = [](fake::Dialog& d) {
+        EXPECT_EQ(d.at(16).real, 1);
+        fake::choose(d, 15, 2);  // its own procedure: shows set 3, no preview
+        EXPECT_EQ(d.at(16).real, 3);
+        fake::setReal(d, 16, 9);
+        // The picker edits the set its popup shows at the moment of the pick.
+        d.at(15).active = 1;
+        fake::pick(d, 32, kQvTrackDragModifier, {0, 40});
+        EXPECT_EQ(d.at(16).real, 40);
+        fake::press(d, 1);
+    };
+    ASSERT_EQ(getParameters(&parameters), kQvNoErr);
+    TestParams& p = params(parameters);
+    EXPECT_EQ(p.set, 1);
+    EXPECT_EQ(p.perSet[0], 1);
+    EXPECT_EQ(p.perSet[1], 40);
+    EXPECT_EQ(p.perSet[2], 9);
 }
 
 TEST_F(ShellTest, AnEngineFailureDuringPreviewIsNotShown) {
