@@ -264,7 +264,7 @@ TEST_F(Services, MatchingWalksOnceParentsFirstWithCompoundMembers) {
     for (int i = 0; i < count; ++i) EXPECT_EQ(qv::host::artIdOf(handles[i]), expected[i]) << i;
     EXPECT_EQ(memory->DisposeHandle(list), kQvNoErr);
 
-    // The same walk for paths alone (the wedge and anchor-point filters' specs).
+    // The same walk for paths alone (as the wedge and anchor-point filters ask).
     ASSERT_EQ(match->GetMatchingArt(&specs[1], 1, &list, &count), kQvNoErr);
     EXPECT_EQ(count, 4);
     EXPECT_EQ(memory->DisposeHandle(list), kQvNoErr);
