@@ -1,5 +1,6 @@
 // SVG import and export: path data, transforms, styles and colours, layers, compound paths,
 // order, round trips of real-world files, bad input, envelopes and symbols, PNG previews.
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -511,6 +512,20 @@ TEST(Layers, ContentOutsideLayersFormsLayersWithoutElements) {
     EXPECT_LT(L, p3);
 }
 
+TEST(Layers, SublayersAreLayersInsideTheirLayer) {
+    auto d = load(wrap(R"~(<g id="top" inkscape:groupmode="layer" inkscape:label="Top">
+        <g id="sub" inkscape:groupmode="layer" inkscape:label="Sub" style="display:none"><path id="p" d="M 0,0 L 1,1"/></g>
+        <path id="q" d="M 0,0 L 1,1"/></g>)~"));
+    const doc::Art* sub = byId(d, "sub");
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->type, ArtType::Layer);
+    EXPECT_TRUE(sub->hidden);
+    EXPECT_EQ(sub->name, "Sub");
+    EXPECT_EQ(d.layerOf(byId(d, "p")->id), sub->id);
+    EXPECT_FALSE(d.editable(byId(d, "p")->id));
+    EXPECT_TRUE(d.editable(byId(d, "q")->id));
+}
+
 TEST(CompoundPaths, SeveralSubpathsMakeOneCompoundPath) {
     auto d = load(wrap(
         R"~(<path id="ring" fill-rule="evenodd" fill="#f00" d="M 0,0 L 10,0 L 10,10 Z M 2,2 L 4,2 L 4,4 Z M 6,6 L 7,7"/>)~"));
@@ -693,6 +708,52 @@ TEST_P(Corpus, RoundTripKeepsEveryCoordinateAndEveryElement) {
     EXPECT_EQ(*again, *rewritten);
 }
 
+// Pixels of an SVG text rendered through the preview path; empty on failure.
+std::vector<unsigned char> pixels(const std::string& text, const TempDir& tmp,
+                                  const std::string& stem) {
+    const fs::path svgFile = tmp / (stem + ".svg"), pngFile = tmp / (stem + ".png");
+    std::ofstream(svgFile, std::ios::binary) << text;
+    auto r = svg::renderPng(svgFile, pngFile);
+    if (!r) {
+        ADD_FAILURE() << r.error().message;
+        return {};
+    }
+    cairo_surface_t* s = cairo_image_surface_create_from_png(pngFile.c_str());
+    std::vector<unsigned char> out;
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        out.assign(data,
+                   data + cairo_image_surface_get_stride(s) * cairo_image_surface_get_height(s));
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+
+// The saved file looks as the original does: the same pixels when nothing changed; when
+// every path was rewritten (arcs as cubics split elsewhere than the renderer splits them),
+// edges move by less than the renderer's flattening tolerance of a tenth of a pixel.
+TEST_P(Corpus, SavedFileRendersAsTheOriginal) {
+    TempDir tmp;
+    const std::string original = readFile(kData / "corpus" / GetParam());
+    auto d = svg::importSvgText(original, GetParam());
+    ASSERT_TRUE(d) << d.error().message;
+    const auto before = pixels(original, tmp, "original");
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(pixels(*svg::exportSvgText(*d), tmp, "plain"), before);
+    const auto rewritten =
+        pixels(*svg::exportSvgText(*d, {.rewriteAllPaths = true}), tmp, "rewritten");
+    ASSERT_EQ(rewritten.size(), before.size());
+    int worst = 0;
+    double total = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const int diff = std::abs(before[i] - rewritten[i]);
+        worst = std::max(worst, diff);
+        total += diff;
+    }
+    EXPECT_LE(worst, 40);
+    EXPECT_LE(total / static_cast<double>(before.size()), 0.5);
+}
+
 std::vector<std::string> corpusFiles() {
     std::vector<std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(kData / "corpus")) {
@@ -815,6 +876,38 @@ TEST(Files, ExampleSavesAndRendersToPng) {
     ASSERT_FALSE(bad);
     EXPECT_NE(bad.error().message.find("bad.svg"), std::string::npos);
     EXPECT_FALSE(fs::exists(tmp / "bad.png"));
+}
+
+TEST(Files, DoctypeEntitiesAndOtherEncodingsAreRead) {
+    const std::string latin1 =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+        "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+        "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\" [\n"
+        "  <!ENTITY ns_svg \"http://www.w3.org/2000/svg\">\n  <!ENTITY st0 \"fill:#FF0000;\">\n]>\n"
+        "<svg xmlns=\"&ns_svg;\" viewBox=\"0 0 20 20\"><path id=\"p\" style=\"&st0;\" "
+        "d=\"M0,0 L10,10\"/><text>caf\xe9</text></svg>\n";
+    auto d = svg::importSvgText(latin1, "latin1.svg");
+    ASSERT_TRUE(d) << d.error().message;
+    EXPECT_EQ(byId(*d, "p")->style.fill, (doc::Color{5, {1, 0, 0, 0}, {}}));
+    auto text = svg::exportSvgText(*d);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("encoding=\"UTF-8\""), std::string::npos);
+    EXPECT_NE(text->find("xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
+    EXPECT_NE(text->find("caf\xc3\xa9"), std::string::npos);  // UTF-8 now
+    EXPECT_TRUE(svg::importSvgText(*text, "again.svg"));
+}
+
+// Kept content moved under another transform is written so that it stays where it was.
+TEST(Files, MovedOpaqueArtKeepsItsPlace) {
+    auto d = load(wrap(
+        R"~(<g id="g" transform="translate(10,0)"><path d="M 0,0 L 1,1"/></g><text id="t" x="5" y="5">hi</text>)~"));
+    const ArtId t = byId(d, "t")->id, g = byId(d, "g")->id;
+    ASSERT_EQ(d.move(t, g, 0), 0);
+    auto text = svg::exportSvgText(d);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("<text id=\"t\" x=\"5\" y=\"5\" transform=\"matrix(1,0,0,1,-10,0)\">"),
+              std::string::npos)
+        << *text;
 }
 
 TEST(Files, SizeComesFromTheViewBoxElseWidthAndHeight) {

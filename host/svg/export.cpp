@@ -442,6 +442,15 @@ std::string Exporter::run() {
         decl.append_attribute("encoding").set_value("UTF-8");
         xml.append_child("svg");
     }
+    // The text is written in UTF-8 whatever the input's encoding was.
+    for (pugi::xml_node n : xml.children()) {
+        if (n.type() != pugi::node_declaration) continue;
+        if (pugi::xml_attribute enc = n.attribute("encoding")) {
+            std::string e = enc.value();
+            for (char& ch : e) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            if (e != "UTF-8") enc.set_value("UTF-8");
+        }
+    }
     pugi::xml_node root = xml.document_element();
     const Computed ctx = computeStyle(rootAttrs, Computed{}, kind_, percentBase());
     const Lookup find = [this](ArtId id) { return doc_.find(id); };

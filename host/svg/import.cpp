@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -217,6 +219,12 @@ std::optional<Node> Importer::element(pugi::xml_node e, const Computed& ctx, con
     a.opacity = c.opacity;
     a.blendMode = c.blendMode;
     const Matrix inner = ctm * own;
+    if (local == "g" && std::string_view(e.attribute("inkscape:groupmode").value()) == "layer") {
+        a.type = ArtType::Layer;
+        a.name = e.attribute("inkscape:label").value();
+        a.locked = std::string_view(e.attribute("sodipodi:insensitive").value()) == "true";
+        a.hidden = c.displayNone;
+    }
     if (local == "g" && e.attribute("data-qv-envelope")) {
         a.type = ArtType::Envelope;
         auto num = [&](const char* n, double dflt) {
@@ -351,23 +359,8 @@ Document Importer::run(pugi::xml_document& xml) {
         }
         if (local == "g" &&
             std::string_view(n.attribute("inkscape:groupmode").value()) == "layer") {
-            Attributes attrs = attributesOf(n);
-            Matrix own;
-            if (!elementTransform(attrs, own, &err)) fail(n, err);
-            const Computed c = computeStyle(attrs, ctx, kind_, pb);
-            Node layer;
-            Art& a = layer.art;
-            a.type = ArtType::Layer;
-            a.svgElement = n.name();
-            a.svgId = n.attribute("id").value();
-            a.name = n.attribute("inkscape:label").value();
-            a.locked = std::string_view(n.attribute("sodipodi:insensitive").value()) == "true";
-            a.hidden = c.displayNone;
-            a.opacity = c.opacity;
-            a.blendMode = c.blendMode;
-            a.svgAttributes = std::move(attrs);
-            children(n, c, m * own, inner, layer.kids);
-            layers.push_back(std::move(layer));
+            auto layer = element(n, ctx, m, scope);
+            layers.push_back(std::move(*layer));
             implicit = nullptr;
             continue;
         }
@@ -402,6 +395,60 @@ Document Importer::run(pugi::xml_document& xml) {
     return doc;
 }
 
+// Entities declared in the doctype's internal subset (as some editors write for namespace
+// names): the parser keeps their references, so they are replaced here.
+void expandEntities(pugi::xml_document& xml) {
+    std::vector<std::pair<std::string, std::string>> entities;
+    for (pugi::xml_node n : xml.children()) {
+        if (n.type() != pugi::node_doctype) continue;
+        const std::string_view dt = n.value();
+        for (auto p = dt.find("<!ENTITY"); p != std::string_view::npos;
+             p = dt.find("<!ENTITY", p + 8)) {
+            std::size_t i = p + 8;
+            auto skip = [&] {
+                while (i < dt.size() && std::isspace(static_cast<unsigned char>(dt[i]))) ++i;
+            };
+            skip();
+            if (i < dt.size() && dt[i] == '%') continue;  // parameter entity
+            const std::size_t nameStart = i;
+            while (i < dt.size() && !std::isspace(static_cast<unsigned char>(dt[i]))) ++i;
+            std::string name(dt.substr(nameStart, i - nameStart));
+            skip();
+            if (i >= dt.size() || (dt[i] != '"' && dt[i] != '\'')) continue;  // external
+            const char q = dt[i];
+            const auto end = dt.find(q, i + 1);
+            if (end == std::string_view::npos) break;
+            entities.emplace_back("&" + name + ";", std::string(dt.substr(i + 1, end - i - 1)));
+        }
+    }
+    if (entities.empty()) return;
+    auto expand = [&](std::string v) {
+        for (int pass = 0; pass < 4 && v.find('&') != std::string::npos; ++pass) {
+            for (const auto& [ref, value] : entities) {
+                for (auto p = v.find(ref); p != std::string::npos;
+                     p = v.find(ref, p + value.size())) {
+                    v.replace(p, ref.size(), value);
+                }
+            }
+        }
+        return v;
+    };
+    struct Walker : pugi::xml_tree_walker {
+        std::function<std::string(std::string)> expand;
+        bool for_each(pugi::xml_node& n) override {
+            for (pugi::xml_attribute a : n.attributes()) {
+                if (std::strchr(a.value(), '&')) a.set_value(expand(a.value()).c_str());
+            }
+            if ((n.type() == pugi::node_pcdata) && std::strchr(n.value(), '&')) {
+                n.set_value(expand(n.value()).c_str());
+            }
+            return true;
+        }
+    } walker;
+    walker.expand = expand;
+    xml.traverse(walker);
+}
+
 }  // namespace
 
 Result<Document> importSvgText(const std::string& text, const std::string& name) {
@@ -418,6 +465,7 @@ Result<Document> importSvgText(const std::string& text, const std::string& name)
         return Error{name + ":" + std::to_string(line) +
                      ": not a well-formed XML file: " + r.description()};
     }
+    expandEntities(xml);
     try {
         Importer imp(name, text.data(), text.size());
         return imp.run(xml);
