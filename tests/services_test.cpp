@@ -698,6 +698,22 @@ TEST_F(Services, SegmentsReadAndWrittenBackKeepDoublePrecision) {
     EXPECT_EQ(d.find(p)->segments[1].p.h, 5);
 }
 
+// A handle the plug-in draws onto its anchor lies exactly on the anchor's double, even where
+// the anchor is not representable in single precision; other handles take the written value.
+TEST_F(Services, HandlesDrawnOntoTheirAnchorLieExactlyOnIt) {
+    const ArtId p = addPath(layer, {{0.1, 1.0 / 3}});
+    d.modify(p).segments[0].in = {7.7, 8.8};
+    d.modify(p).segments[0].out = {9.9, 1.0 / 3};
+    QvPathSegment s;
+    ASSERT_EQ(path->GetPathSegments(artHandle(p), 0, 1, &s), kQvNoErr);
+    s.in = s.p;      // both coordinates onto the anchor
+    s.out.h = 2.5f;  // moved elsewhere; its vertical was and stays on the anchor's
+    ASSERT_EQ(path->SetPathSegments(artHandle(p), 0, 1, &s), kQvNoErr);
+    const Segment& seg = d.find(p)->segments[0];
+    EXPECT_EQ(seg.in, seg.p);
+    EXPECT_EQ(seg.out, (Point{2.5, 1.0 / 3}));
+}
+
 TEST_F(Services, BezierSuiteDividesAndMeasures) {
     QvRealBezier line, first, second;
     const QvRealPoint p0{0, 0}, p1{1, 0}, p2{2, 0}, p3{3, 0};

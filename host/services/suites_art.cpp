@@ -72,6 +72,17 @@ double keep(double old, QvReal incoming) {
 doc::Point keep(doc::Point old, QvRealPoint in) {
     return {keep(old.h, in.h), keep(old.v, in.v)};
 }
+// A direction point: a changed coordinate that the plug-in set equal to its anchor's takes
+// the anchor's stored double, so a handle drawn onto its anchor lies exactly on it in the
+// document too, and the saved file shows no curve there.
+double keepHandle(double old, QvReal incoming, QvReal anchorIn, double anchor) {
+    if (static_cast<QvReal>(old) == incoming) return old;
+    return incoming == anchorIn ? anchor : static_cast<double>(incoming);
+}
+doc::Point keepHandle(doc::Point old, QvRealPoint in, QvRealPoint anchorIn, doc::Point anchor) {
+    return {keepHandle(old.h, in.h, anchorIn.h, anchor.h),
+            keepHandle(old.v, in.v, anchorIn.v, anchor.v)};
+}
 
 // Runs a suite function body; an exception never crosses into the plug-in.
 template <class F>
@@ -282,8 +293,8 @@ QvErr QV_API SetPathSegments(QvArtHandle path, int16_t first, int16_t count,
             const QvPathSegment& s = segments[i];
             doc::Segment& d = a.segments[static_cast<std::size_t>(first + i)];
             d.p = keep(d.p, s.p);
-            d.in = keep(d.in, s.in);
-            d.out = keep(d.out, s.out);
+            d.in = keepHandle(d.in, s.in, s.p, d.p);
+            d.out = keepHandle(d.out, s.out, s.p, d.p);
             d.corner = s.corner != 0;
         }
         return kQvNoErr;
