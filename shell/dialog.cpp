@@ -8,12 +8,12 @@
 
 namespace {
 
-const QvDialogSpec* spec() {
+const QvDialogSpec* tables() {
     return kQvFilter.dialog;
 }
 
 bool dialogSuitesPresent() {
-    return sADMDialog && sADMItem && sADMList && sADMEntry && spec();
+    return sADMDialog && sADMItem && sADMList && sADMEntry && tables();
 }
 
 const char* typeName(uint8_t kind) {
@@ -57,7 +57,7 @@ QvItemNotifyProc notifyProcOf(const QvItemSpec& item) {
 
 // The page (1 .. pageCount) that `page` names; anything else is page 1.
 int32_t validPage(int32_t page) {
-    return page >= 1 && page <= spec()->pageCount ? page : 1;
+    return page >= 1 && page <= tables()->pageCount ? page : 1;
 }
 
 void createItem(QvDialogRef dialog, const void* block, const QvItemSpec& item) {
@@ -159,17 +159,17 @@ void readItem(QvDialogRef dialog, void* block, const QvItemSpec& row) {
 void saveBounds(QvDialogRef dialog, void* block) {
     QvADMRect bounds = {0, 0, 0, 0};
     sADMDialog->GetBoundsRect(dialog, &bounds);
-    blockSetInt(block, spec()->boundsField + 0, bounds.left);
-    blockSetInt(block, spec()->boundsField + 1, bounds.top);
-    blockSetInt(block, spec()->boundsField + 2, bounds.right);
-    blockSetInt(block, spec()->boundsField + 3, bounds.bottom);
-    blockSetInt(block, spec()->boundsSavedField, 1);
+    blockSetInt(block, tables()->boundsField + 0, bounds.left);
+    blockSetInt(block, tables()->boundsField + 1, bounds.top);
+    blockSetInt(block, tables()->boundsField + 2, bounds.right);
+    blockSetInt(block, tables()->boundsField + 3, bounds.bottom);
+    blockSetInt(block, tables()->boundsSavedField, 1);
 }
 
 // The table row of an item of this dialog.
 const QvItemSpec* specOfItem(QvDialogRef dialog, QvItemRef item) {
-    for (int32_t i = 0; i < spec()->itemCount; ++i)
-        if (sADMDialog->GetItem(dialog, spec()->items[i].id) == item) return &spec()->items[i];
+    for (int32_t i = 0; i < tables()->itemCount; ++i)
+        if (sADMDialog->GetItem(dialog, tables()->items[i].id) == item) return &tables()->items[i];
     return nullptr;
 }
 
@@ -181,18 +181,18 @@ void sendChanged(QvDialogRef dialog, int32_t id) {
 }  // namespace
 
 const QvItemSpec* dialogFindItem(int32_t id) {
-    if (!spec()) return nullptr;
-    for (int32_t i = 0; i < spec()->itemCount; ++i)
-        if (spec()->items[i].id == id) return &spec()->items[i];
+    if (!tables()) return nullptr;
+    for (int32_t i = 0; i < tables()->itemCount; ++i)
+        if (tables()->items[i].id == id) return &tables()->items[i];
     return nullptr;
 }
 
 int32_t dialogItemField(const QvItemSpec* item, const void* block) {
     if (item->field == kQvNoField) return kQvNoField;
     if (!(item->flags & kQvItemPerSet)) return item->field;
-    int32_t set = blockGetInt(block, spec()->setField);
+    int32_t set = blockGetInt(block, tables()->setField);
     // A set outside the arrays shows and edits the first set rather than another field.
-    if (set < 0 || set >= spec()->setCount) set = 0;
+    if (set < 0 || set >= tables()->setCount) set = 0;
     return item->field + set;
 }
 
@@ -231,26 +231,27 @@ void dialogWriteItem(QvDialogRef dialog, const void* block, int32_t id) {
 }
 
 void dialogWriteBack(QvDialogRef dialog, const void* block) {
-    for (int32_t i = 0; i < spec()->readBackCount; ++i)
-        dialogWriteItem(dialog, block, spec()->readBack[i]);
+    for (int32_t i = 0; i < tables()->readBackCount; ++i)
+        dialogWriteItem(dialog, block, tables()->readBack[i]);
 }
 
 void dialogReadBack(QvDialogRef dialog, void* block) {
-    for (int32_t i = 0; i < spec()->readBackCount; ++i)
-        if (const QvItemSpec* item = dialogFindItem(spec()->readBack[i]))
+    for (int32_t i = 0; i < tables()->readBackCount; ++i)
+        if (const QvItemSpec* item = dialogFindItem(tables()->readBack[i]))
             readItem(dialog, block, *item);
 }
 
 void dialogRefreshPage(QvDialogRef dialog, const void* block) {
-    if (spec()->pageCount < 1) return;
-    const QvPageSpec& page = spec()->pages[validPage(blockGetInt(block, spec()->pageField)) - 1];
+    if (tables()->pageCount < 1) return;
+    const QvPageSpec& page =
+        tables()->pages[validPage(blockGetInt(block, tables()->pageField)) - 1];
     sendChanged(dialog, page.lead);
     sendChanged(dialog, page.button);
 }
 
 void dialogProgrammaticChange(QvDialogRef dialog, const void* block) {
     dialogWriteBack(dialog, block);
-    if (spec()->afterWriteBack) spec()->afterWriteBack(dialog, const_cast<void*>(block));
+    if (tables()->afterWriteBack) tables()->afterWriteBack(dialog, const_cast<void*>(block));
     dialogRefreshPage(dialog, block);
 }
 
@@ -258,7 +259,7 @@ QvErr QV_API dialogInit(QvDialogRef dialog) {
     if (!dialogSuitesPresent()) return kQvSuiteNotFoundErr;
     void* block = sADMDialog->GetUserData(dialog);
     if (!block) return kQvBadParameterErr;
-    const QvDialogSpec& d = *spec();
+    const QvDialogSpec& d = *tables();
 
     if (blockGetInt(block, d.boundsSavedField) == 1) {
         QvADMRect bounds = {
@@ -286,7 +287,7 @@ QvErr QV_API dialogCommonNotify(QvItemRef item, QvNotifierRef notifier) {
     QvDialogRef dialog = sADMItem->GetDialog(item);
     void* block = dialog ? sADMDialog->GetUserData(dialog) : nullptr;
     if (!block) return kQvBadParameterErr;
-    const QvDialogSpec& d = *spec();
+    const QvDialogSpec& d = *tables();
 
     blockSetInt(block, kQvFilter.finalRunField, 0);
     dialogReadBack(dialog, block);
@@ -306,7 +307,7 @@ QvErr QV_API dialogPageNotify(QvItemRef item, QvNotifierRef) {
     QvDialogRef dialog = sADMItem->GetDialog(item);
     void* block = dialog ? sADMDialog->GetUserData(dialog) : nullptr;
     if (!block) return kQvBadParameterErr;
-    const QvDialogSpec& d = *spec();
+    const QvDialogSpec& d = *tables();
 
     int32_t chosen = 0;
     for (int32_t p = 1; p <= d.pageCount; ++p) {
@@ -343,8 +344,8 @@ QvErr QV_API dialogZoomNotify(QvItemRef item, QvNotifierRef) {
     void* block = dialogBlockOf(item);
     if (!block) return kQvBadParameterErr;
     int32_t field = kQvNoField;
-    for (int32_t i = 0; i < spec()->itemCount; ++i)
-        if (spec()->items[i].proc == kQvProcZoom) field = spec()->items[i].field;
+    for (int32_t i = 0; i < tables()->itemCount; ++i)
+        if (tables()->items[i].proc == kQvProcZoom) field = tables()->items[i].field;
     if (field == kQvNoField) return kQvBadParameterErr;
     QvReal zoom = sADMItem->GetFloatValue(item);
     blockSetReal(block, field, zoom);
@@ -366,7 +367,7 @@ QvErr QV_API dialogPresetNotify(QvItemRef item, QvNotifierRef notifier) {
     const QvItemSpec* popup = specOfItem(dialog, item);
     int32_t field = popup ? dialogItemField(popup, block) : kQvNoField;
     if (field != kQvNoField) blockSetInt(block, field, choice);
-    if (spec()->applyPreset) spec()->applyPreset(block, choice);
+    if (tables()->applyPreset) tables()->applyPreset(block, choice);
     dialogProgrammaticChange(dialog, block);
     return kQvNoErr;
 }
@@ -377,8 +378,8 @@ QvErr QV_API dialogTumbleNotify(QvItemRef item, QvNotifierRef notifier) {
     QvDialogRef dialog = sADMItem->GetDialog(item);
     void* block = dialog ? sADMDialog->GetUserData(dialog) : nullptr;
     if (!block) return kQvBadParameterErr;
-    if (spec()->tumble) {
-        QvErr error = spec()->tumble(block);
+    if (tables()->tumble) {
+        QvErr error = tables()->tumble(block);
         if (error != kQvNoErr) return error;
     }
     dialogProgrammaticChange(dialog, block);
@@ -390,7 +391,7 @@ QvBool8 QV_API dialogPickerTrack(QvItemRef item, QvTrackerRef tracker) {
     QvDialogRef dialog = sADMItem->GetDialog(item);
     void* block = dialog ? sADMDialog->GetUserData(dialog) : nullptr;
     if (!block) return 1;
-    const QvDialogSpec& d = *spec();
+    const QvDialogSpec& d = *tables();
 
     if (sADMTracker->GetModifiers(tracker) & kQvTrackDragModifier) {
         sADMItem->DefaultTrack(item, tracker);
