@@ -21,6 +21,15 @@ constexpr const char* kActions[][3] = {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds: the font configuration library that PNG previews load keeps its caches
+// until the process ends; that is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 int main(int argc, char** argv) {
     using namespace qv::cli;
     CLI::App app{"qvhost: runs the QV27 path filters on SVG drawings"};
