@@ -4,9 +4,10 @@ if(TARGET qvhost)
     target_compile_definitions(cli_test PRIVATE
         QV_QVHOST="$<TARGET_FILE:qvhost>"
         QV_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples"
-        QV_TEST_PLUGIN_DIR="${CMAKE_BINARY_DIR}/testplugins")
+        QV_TEST_PLUGIN_DIR="${CMAKE_BINARY_DIR}/testplugins"
+        QV_BROKEN_PLUGIN_DIR="${CMAKE_BINARY_DIR}/testplugins-broken")
     add_dependencies(cli_test qvhost)
-    foreach(plugin QV27_TestPlugin QV27_Angulon)
+    foreach(plugin QV27_TestPlugin QV27_Angulon qv_broken_entry qv_no_pipl qv_no_resources)
         if(TARGET ${plugin})
             add_dependencies(cli_test ${plugin})
         endif()

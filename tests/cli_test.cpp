@@ -161,6 +161,14 @@ TEST(Cli, ListShowsEveryFilterOfTheFolder) {
     EXPECT_NE(run.out.find("QV27_TestPlugin"), std::string::npos) << run.out;
 }
 
+TEST(Cli, ListNamesEveryLibraryItRefuses) {
+    const Outcome run = qvhost({"--plugins", QV_BROKEN_PLUGIN_DIR, "list"});
+    EXPECT_NE(run.status, 0) << describe(run);
+    for (const char* name : {"qv_broken_entry.so", "qv_no_pipl.so", "qv_no_resources.so"})
+        EXPECT_NE(run.err.find(name), std::string::npos) << describe(run);
+    EXPECT_NE(run.err.find("entry point"), std::string::npos) << describe(run);
+}
+
 TEST(Cli, ApplyRoundTripsTheCorpusKeepingEveryCoordinate) {
     const auto files = corpus();
     ASSERT_FALSE(files.empty()) << "no SVG files under tests/data/svg/corpus";

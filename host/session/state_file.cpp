@@ -96,11 +96,12 @@ StateFile StateFile::load(const std::filesystem::path& path) {
 }
 
 void StateFile::save(const std::filesystem::path& path) const {
-    nlohmann::json filters = nlohmann::json::array();
+    nlohmann::ordered_json filters = nlohmann::ordered_json::array();
     for (const auto& e : entries_)
         filters.push_back(
             {{"deliverable", e.deliverable}, {"filter", e.filter}, {"parameters", toHex(e.bytes)}});
-    nlohmann::json json = {{"format", kFormat}, {"version", kVersion}, {"filters", filters}};
+    nlohmann::ordered_json json = {
+        {"format", kFormat}, {"version", kVersion}, {"filters", filters}};
     const std::string text = json.dump(2) + "\n";
 
     auto temp = path;
