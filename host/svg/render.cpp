@@ -34,8 +34,10 @@ cairo_status_t appendPng(void* closure, const unsigned char* data, unsigned int 
 #if defined(__SANITIZE_ADDRESS__)
 // Text rendering loads fontconfig's configuration once per process and keeps it to the end;
 // the leak checker would report those caches of the library as leaks of every program that
-// renders a preview.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// renders a preview. Weak, so that a program may give its own list.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 #endif
 
 Result<Done> renderPng(const std::filesystem::path& svgPath, const std::filesystem::path& pngPath) {
