@@ -22,11 +22,8 @@ constexpr const char* kActions[][3] = {
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
-// Sanitizer builds: the font configuration library that PNG previews load keeps its caches
-// until the process ends; that is not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
+// Sanitizer builds: the leak report's list of suppressed library caches (see the SVG
+// library's previews) is not news on every run.
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
