@@ -783,6 +783,9 @@ TEST(BadInput, EachErrorNamesTheFileAndTheElementAndWritesNothing) {
     TempDir tmp;
     std::string many = "M 0,0";
     for (int i = 1; i <= 32767; ++i) many += " L " + std::to_string(i) + ",0";
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<g>";
+    for (int i = 0; i < 100000; ++i) deep += "</g>";
     const struct {
         const char* name;
         std::string text;
@@ -803,6 +806,7 @@ TEST(BadInput, EachErrorNamesTheFileAndTheElementAndWritesNothing) {
         {"transform.svg", wrap("<g transform=\"rotate(\"><path d=\"M 0,0 L 1,1\"/></g>"), "<g>",
          "transform"},
         {"viewbox.svg", wrap("", "viewBox=\"0 0 -1 5\""), "<svg>", "viewBox"},
+        {"deep.svg", wrap(deep), "<g>", "nested deeper"},
     };
     for (const auto& c : cases) {
         const fs::path in = tmp / c.name;

@@ -97,6 +97,7 @@ class Importer {
     Frame frame_;
     std::map<std::string, std::string> servers_;  // id -> element name
     PaintServerKind kind_;
+    int depth_ = 0;
 };
 
 std::string Importer::describe(pugi::xml_node node) const {
@@ -137,6 +138,15 @@ Node Importer::opaque(pugi::xml_node n, const Matrix& frame) const {
 
 void Importer::children(pugi::xml_node parent, const Computed& ctx, const Matrix& ctm,
                         const Scope& scope, std::vector<Node>& out) {
+    // Groups nest as deep as the file says; a bound keeps a hostile file from exhausting
+    // the stack.
+    constexpr int kMaxDepth = 512;
+    if (++depth_ > kMaxDepth)
+        fail(parent, "groups nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    struct Leave {
+        int& d;
+        ~Leave() { --d; }
+    } leave{depth_};
     std::vector<Node> svgOrder;
     for (pugi::xml_node n : parent.children()) {
         if (n.type() == pugi::node_pcdata) {
