@@ -548,6 +548,42 @@ TEST_F(SessionAngulon, UnloadAndReloadKeepTheGlobalsAndTheFilter) {
     ASSERT_EQ(session->reload(*plugin), kQvNoErr);
     ASSERT_TRUE(session->repeat(*filter).applied()) << "the filter works after the reload";
     EXPECT_EQ(plugin->outstandingAcquisitions(), 0);
+    ASSERT_EQ(session->unload(*plugin), kQvNoErr);
+    EXPECT_EQ(plugin->globals(), kept) << "the same globals block, handed over again";
+}
+
+// Sends a message to the plug-in from inside its open dialog, as a host may while a modal
+// dialog runs, and records the plug-in's acquisitions around it.
+class NestingSource : public adm::EventSource {
+  public:
+    NestingSource(Session& session, host::LoadedPlugin& plugin)
+        : session_(session), plugin_(plugin) {}
+    std::optional<adm::Event> next(const adm::Dialog&) override {
+        if (done) return std::nullopt;
+        done = true;
+        before = plugin_.totalAcquisitions();
+        outstanding = plugin_.outstandingAcquisitions();
+        result = session_.send(plugin_, kQvMenuCaller, kQvUpdateSelector);
+        after = plugin_.totalAcquisitions();
+        return std::nullopt;
+    }
+    bool done = false;
+    int before = 0, after = 0, outstanding = 0;
+    QvErr result = -1;
+
+  private:
+    Session& session_;
+    host::LoadedPlugin& plugin_;
+};
+
+TEST_F(SessionAngulon, ANestedMessageNeitherAcquiresNorReleases) {
+    auto source = std::make_shared<NestingSource>(*session, *plugin);
+    ASSERT_TRUE(session->invoke(*filter, source).applied());
+    ASSERT_TRUE(source->done);
+    EXPECT_EQ(source->result, kQvNoErr);
+    EXPECT_GT(source->outstanding, 0) << "the outer message holds the suites";
+    EXPECT_EQ(source->after, source->before);
+    EXPECT_EQ(plugin->outstandingAcquisitions(), 0);
 }
 
 TEST_F(SessionAngulon, AShortStoredBlockIsNeverReadPastItsEnd) {
