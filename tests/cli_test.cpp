@@ -206,6 +206,11 @@ TEST(Cli, BadInputGivesOneLineNonZeroExitAndNoOutput) {
         {"--last without kept parameters", {"apply", "testplugin", good.string(), "--last"}},
         {"bad dialog action", {"apply", "testplugin", good.string(), "--set", "seven=1"}},
         {"output over input", {"apply", "testplugin", good.string(), "-o", good.string()}},
+        {"preview into a missing folder",
+         {"apply", "testplugin", good.string(), "--png", (scratch() / "no" / "x.png").string()}},
+        {"state into a missing folder",
+         {"apply", "testplugin", good.string(), "--state",
+          (scratch() / "no" / "state.json").string()}},
     };
     for (const auto& [name, args] : cases) {
         SCOPED_TRACE(name);

@@ -348,20 +348,25 @@ int applyFilter(const CommonOptions& options, const ApplyOptions& apply) {
                            host::describeCode(run.code));
     }
 
-    progress.step("writing " + apply.output.string());
-    svgio::exportDocument(session.document(), apply.output);
-    if (apply.png) {
-        progress.step("writing " + apply.png->string());
-        try {
+    // Outputs are written atomically each; a later failure takes the earlier ones back, so
+    // that a failed run leaves no output.
+    std::vector<fs::path> written;
+    try {
+        progress.step("writing " + apply.output.string());
+        svgio::exportDocument(session.document(), apply.output);
+        written.push_back(apply.output);
+        if (apply.png) {
+            progress.step("writing " + apply.png->string());
             svgio::renderPreview(apply.output, *apply.png);
-        } catch (...) {
-            fs::remove(apply.output, ec);  // no output on failure
-            throw;
+            written.push_back(*apply.png);
         }
-    }
-    if (apply.state) {
-        session.keepParameters(state);
-        state.save(*apply.state);
+        if (apply.state) {
+            session.keepParameters(state);
+            state.save(*apply.state);
+        }
+    } catch (...) {
+        for (const fs::path& file : written) fs::remove(file, ec);
+        throw;
     }
     return 0;
 }

@@ -305,6 +305,20 @@ class EventSourceBinding {
     std::shared_ptr<adm::EventSource> previous_;
 };
 
+// Takes back a transaction that an exception leaves open.
+class TransactionGuard {
+  public:
+    explicit TransactionGuard(doc::Document& document) : document_(document) {}
+    ~TransactionGuard() {
+        if (document_.inTransaction()) document_.rollback();
+    }
+    TransactionGuard(const TransactionGuard&) = delete;
+    TransactionGuard& operator=(const TransactionGuard&) = delete;
+
+  private:
+    doc::Document& document_;
+};
+
 }  // namespace
 
 Invocation Session::invoke(RegisteredFilter& filter, std::shared_ptr<adm::EventSource> events) {
@@ -318,6 +332,7 @@ Invocation Session::invoke(RegisteredFilter& filter, std::shared_ptr<adm::EventS
     // Every change from Get Parameters to the end of Go is one transaction: previews come
     // and go inside it, and the host's undo steps over it as a whole.
     document.begin();
+    TransactionGuard guard(document);
     const QvErr parameters = sendFilterMessage(filter, kQvGetParametersSelector);
     const auto failure = parts_->dialogs.takeFailure();
     if (parameters == kQvNoErr && !failure) {
@@ -352,6 +367,7 @@ Invocation Session::repeat(RegisteredFilter& filter) {
                            " has no parameters to repeat: run it with its "
                            "dialog first");
     document.begin();
+    TransactionGuard guard(document);
     const QvErr go = sendFilterMessage(filter, kQvGoSelector);
     if (go != kQvNoErr) {
         document.rollback();
