@@ -637,6 +637,42 @@ TEST(Export, NewAndDuplicatedArtGetFreshUniqueIds) {
     }
 }
 
+TEST(Export, ANewDocumentSavesAsACompleteDrawing) {
+    doc::Document d;
+    d.width = 200;
+    d.height = 100;
+    const ArtId layer = d.create(ArtType::Layer, d.root(), 0);
+    d.modify(layer).name = "Layer 1";
+    const ArtId group = d.create(ArtType::Group, layer, 0);
+    const ArtId path = d.create(ArtType::Path, group, 0);
+    {
+        auto& p = d.modify(path);
+        p.segments = {{{10, 10}, {10, 10}, {20, 0}, false}, {{50, 10}, {40, 0}, {50, 10}, false}};
+        p.closed = true;
+        p.style.fillPaint = false;
+        p.style.strokePaint = true;
+        p.style.stroke = {1, {0, 0.5, 1, 0}, {}};
+        p.style.strokeWidth = 2;
+    }
+    TempDir tmp;
+    ASSERT_TRUE(svg::exportSvg(d, tmp / "new.svg"));
+    auto e = svg::importSvg(tmp / "new.svg");
+    ASSERT_TRUE(e) << e.error().message;
+    EXPECT_EQ(e->width, 200);
+    EXPECT_EQ(e->height, 100);
+    auto layers = arts(*e, ArtType::Layer);
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0]->name, "Layer 1");
+    auto paths = arts(*e, ArtType::Path);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_TRUE(nearGeometry({{paths[0]->segments, paths[0]->closed}},
+                             {{d.find(path)->segments, true}}, 1e-9));
+    EXPECT_FALSE(paths[0]->style.fillPaint);
+    EXPECT_EQ(paths[0]->style.stroke, d.find(path)->style.stroke);
+    EXPECT_EQ(paths[0]->style.strokeWidth, 2);
+    EXPECT_TRUE(svg::renderPng(tmp / "new.svg", tmp / "new.png"));
+}
+
 TEST(Export, EnvelopesAndSymbolsAreRestored) {
     auto d = load(wrap(
         R"~(<g id="L" inkscape:groupmode="layer"><path id="a" d="M 0,0 L 1,1"/><path id="b" d="M 5,5 L 6,6"/><path id="shape" d="M 0,0 L 9,0 L 9,9 Z"/></g>)~"));
