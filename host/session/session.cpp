@@ -125,7 +125,6 @@ void Session::setDocument(doc::Document document) {
     if (!messageStack_.empty() || parts_->document.inTransaction())
         throw SessionError("the document cannot be replaced while a filter runs");
     parts_->document = std::move(document);
-    lastFilter_ = nullptr;
 }
 
 bool Session::undo() {
