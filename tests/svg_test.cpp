@@ -540,6 +540,15 @@ TEST(CompoundPaths, SeveralSubpathsMakeOneCompoundPath) {
     EXPECT_FALSE(d.find(c->children[2])->closed);
     for (ArtId m : c->children) EXPECT_EQ(d.find(m)->type, ArtType::Path);
 
+    // A style set on the members only is the compound path's style in the file.
+    {
+        auto& first = d.modify(c->children[0]);
+        first.style.fill = {5, {0, 0, 1, 0}, {}};
+        auto saved = svg::exportSvgText(d);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(byId(load(*saved), "ring")->style.fill, first.style.fill);
+        first.style.fill = c->style.fill;
+    }
     // A changed member is written back inside the same element.
     d.modify(c->children[1]).segments[0].p = {3, 97};
     d.modify(c->children[1]).segments[0].in = {3, 97};

@@ -248,7 +248,14 @@ void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find
     }
     const bool isNew = a.svgElement.empty();
     Computed want = computeStyle(attrs, ctx, kind_, percentBase());
-    want.style = a.style;
+    // A compound path paints with one style. It is the compound path's own; should only its
+    // members' style have been changed, the first member's.
+    const doc::Style* style = &a.style;
+    if (a.type == ArtType::CompoundPath && sameStyle(a.style, want.style) && !a.children.empty()) {
+        const Art* first = find(a.children.front());
+        if (first && !sameStyle(first->style, want.style)) style = &first->style;
+    }
+    want.style = *style;
     want.opacity = a.opacity;
     want.blendMode = a.blendMode;
     applyStyle(attrs, ctx, want, kind_, percentBase(), decimals_, isNew);

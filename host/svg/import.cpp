@@ -2,6 +2,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -485,11 +486,16 @@ Result<Document> importSvgText(const std::string& text, const std::string& name)
 }
 
 Result<Document> importSvg(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
     std::error_code ec;
-    if (!in || std::filesystem::is_directory(path, ec)) {
-        return Error{path.string() + ": cannot read the file" +
-                     (std::filesystem::exists(path, ec) ? "" : " (it does not exist)")};
+    if (std::filesystem::is_directory(path, ec)) {
+        return Error{path.string() + ": cannot read the file: it is a folder"};
+    }
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        const int err = errno;
+        return Error{path.string() +
+                     ": cannot read the file: " + (err ? std::strerror(err) : "cannot open it")};
     }
     std::ostringstream os;
     os << in.rdbuf();
