@@ -852,6 +852,9 @@ TEST(BadInput, EachErrorNamesTheFileAndTheElementAndWritesNothing) {
          "transform"},
         {"viewbox.svg", wrap("", "viewBox=\"0 0 -1 5\""), "<svg>", "viewBox"},
         {"deep.svg", wrap(deep), "<g>", "nested deeper"},
+        {"huge.svg",
+         wrap("<g transform=\"scale(1e300)\"><path id=\"h\" d=\"M 1e300,0 L 1,1\"/></g>"),
+         "<path id=\"h\">", "out of range"},
     };
     for (const auto& c : cases) {
         const fs::path in = tmp / c.name;

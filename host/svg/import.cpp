@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -176,6 +177,15 @@ Node Importer::shape(pugi::xml_node e, const std::string& local, const Computed&
     // Something that draws nothing stays as it was.
     if (subpaths.empty()) return opaque(e, ctm);
     for (const Subpath& sp : subpaths) {
+        // The plug-ins see coordinates in single precision: anything beyond its range
+        // (or not finite after the transforms) cannot enter the document.
+        for (const doc::Segment& s : sp.segments) {
+            for (double x : {s.p.h, s.p.v, s.in.h, s.in.v, s.out.h, s.out.v}) {
+                if (!(std::fabs(x) <= std::numeric_limits<float>::max())) {
+                    fail(e, "a coordinate out of range after the transforms");
+                }
+            }
+        }
         if (sp.segments.size() > kMaxAnchors) {
             fail(e, "a path of " + std::to_string(sp.segments.size()) +
                         " anchors, more than the 32767 a path can hold");
