@@ -374,7 +374,9 @@ TEST_F(CliAngulon, DialogActionsReachTheBlock) {
     ASSERT_EQ(run.status, 0) << describe(run);
     auto block = keptBlock(state);
     ASSERT_EQ(block.size(), 29u * 4);
-    EXPECT_NE(field(block, 1), 0) << "settingsChoice";
+    EXPECT_EQ(field(block, 1), 7) << "settingsChoice: the entry \" Inout 1\"";
+    EXPECT_EQ(realField(block, 13), 400.0f) << "inScaleH of the preset";
+    EXPECT_EQ(realField(block, 10), -400.0f) << "outScaleV of the preset";
 
     // The picker turns an artwork point into the field's value (shift H = h - 150).
     fs::remove(state);
