@@ -77,8 +77,7 @@ bool length(const Attributes& attrs, const char* name, double base, double& out,
     return true;
 }
 
-// Quarter ellipse from `from` to `to` around centre `c`: handles at k = 4/3 (√2 − 1) of the
-// radii along the tangents.
+// A whole ellipse as four quarter arcs, starting at (cx + rx, cy) as SVG defines it.
 void ellipsePath(Subpath& sp, double cx, double cy, double rx, double ry) {
     sp.segments.push_back({{cx + rx, cy}, {cx + rx, cy}, {cx + rx, cy}, false});
     appendArc(sp, {cx + rx, cy}, rx, ry, 0, false, true, {cx, cy + ry});
@@ -130,9 +129,10 @@ bool shapeGeometry(std::string_view qname, const Attributes& attrs, const Matrix
                 add({x + w, y + h});
                 add({x, y + h});
             } else {
+                // Straight sides (where longer than the corners) and quarter-ellipse corners,
+                // clockwise from the top side's start, as SVG defines the rounded rect.
                 add({x + rx, y});
                 if (w > 2 * rx) add({x + w - rx, y});
-                { sp.segments.back().out = sp.segments.back().p; }
                 appendArc(sp, sp.segments.back().p, rx, ry, 0, false, true, {x + w, y + ry});
                 if (h > 2 * ry) add({x + w, y + h - ry});
                 appendArc(sp, sp.segments.back().p, rx, ry, 0, false, true, {x + w - rx, y + h});

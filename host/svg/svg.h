@@ -6,6 +6,25 @@
 // definitions, metadata, comments, unknown elements) is kept verbatim as opaque art.
 // Every element remembers its attributes, so export writes an unchanged element back as it
 // was read and rewrites only what changed.
+//
+// What the files carry besides plain SVG:
+// - Gray and process colours: the sRGB paint as usual, and beside it data-qv-fill /
+//   data-qv-stroke = "gray INK" or "cmyk C M Y K" (inks 0..1, 1 = full ink). The record is
+//   used on import only while the sRGB paint still equals its sRGB equivalent, so an edit in
+//   another editor wins. icc-color(profile, gray) and icc-color(profile, c, m, y, k) after an
+//   sRGB paint are read too.
+// - Envelopes: <g data-qv-envelope="1" data-qv-warp-style/-bend/-horizontal/-vertical/
+//   -rotate90 data-qv-envelope-fidelity/-flags>, its first child a hidden
+//   <g data-qv-role="envelope-shape"> holding the envelope's shape, then the enveloped art.
+// - Symbols: <defs data-qv-symbols="1"> at the end of the root, one
+//   <symbol data-qv-name="NAME"> per symbol holding its art in artwork coordinates.
+// - Layers without an element of their own stand for top-level content outside Inkscape
+//   layers; they are written back without a wrapper.
+//
+// Geometry: artwork h = x − minX, v = minY + height − y of the root's viewBox (one user unit
+// is one point). Changed paths are written as absolute M, L (both handles on the anchors),
+// C and Z in their own user space (their transform and their groups' are kept), with about
+// 12 significant digits of the document's size and never more than 15 (printedPrecision).
 #pragma once
 
 #include <filesystem>
