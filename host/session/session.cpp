@@ -1,20 +1,16 @@
 #include "session.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "document/document.h"
 #include "host/dialogs/manager.h"
+#include "host/dialogs/suites.h"
 #include "host_services.h"
+#include "session_suites.h"
 #include "state_file.h"
 
-#include "host/dialogs/suites.h"
-
 namespace qv::host {
-
-const QvBasicSuite* sessionBasicSuite();
-void registerSessionSuites(SuiteRegistry& registry);
 
 namespace {
 

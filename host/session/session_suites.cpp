@@ -5,6 +5,7 @@
 #include <new>
 
 #include "session.h"
+#include "session_suites.h"
 
 namespace qv::host {
 
