@@ -11,6 +11,8 @@
 #include <numbers>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "document/document.h"
 #include "svg/geometry.h"
 #include "svg/style.h"
@@ -38,9 +40,12 @@ std::string readFile(const fs::path& p) {
 class TempDir {
   public:
     TempDir() {
-        dir_ = fs::temp_directory_path() /
-               ("qv-svg-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        }
+        dir_ =
+            fs::temp_directory_path() / ("qv-svg-test-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
