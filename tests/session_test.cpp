@@ -565,11 +565,13 @@ class NestingSource : public adm::EventSource {
         outstanding = plugin_.outstandingAcquisitions();
         result = session_.send(plugin_, kQvMenuCaller, kQvUpdateSelector);
         after = plugin_.totalAcquisitions();
+        unloadWhileOpen = session_.unload(plugin_);
         return std::nullopt;
     }
     bool done = false;
     int before = 0, after = 0, outstanding = 0;
     QvErr result = -1;
+    QvErr unloadWhileOpen = 0;
 
   private:
     Session& session_;
@@ -583,6 +585,8 @@ TEST_F(SessionAngulon, ANestedMessageNeitherAcquiresNorReleases) {
     EXPECT_EQ(source->result, kQvNoErr);
     EXPECT_GT(source->outstanding, 0) << "the outer message holds the suites";
     EXPECT_EQ(source->after, source->before);
+    EXPECT_EQ(source->unloadWhileOpen, kQvBadParameterErr) << "its code is running";
+    EXPECT_FALSE(plugin->unloaded());
     EXPECT_EQ(plugin->outstandingAcquisitions(), 0);
 }
 

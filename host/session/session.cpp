@@ -189,6 +189,9 @@ QvErr Session::about(LoadedPlugin& plugin) {
 
 QvErr Session::unload(LoadedPlugin& plugin) {
     if (plugin.unloaded_ || !plugin.running_) return kQvNoErr;
+    // Code that is running (a message is open, a dialog waits) stays in memory.
+    if (std::find(messageStack_.begin(), messageStack_.end(), &plugin) != messageStack_.end())
+        return kQvBadParameterErr;
     const QvErr result = send(plugin, kQvSPAccessCaller, kQvSPUnloadSelector);
     plugin.unloaded_ = true;
     plugin.module_->unloadCode();

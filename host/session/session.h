@@ -147,7 +147,9 @@ class Session {
     // and comes back as the host keeps it.
     QvErr send(LoadedPlugin& plugin, const char* caller, const char* selector);
     QvErr about(LoadedPlugin& plugin);
-    // "SP Access"/"Unload": the host keeps the globals field the plug-in hands over.
+    // "SP Access"/"Unload": the host keeps the globals field the plug-in hands over and
+    // may take the plug-in's code out of memory. Refused ('PARM') while the plug-in is
+    // handling a message.
     QvErr unload(LoadedPlugin& plugin);
     // "SP Access"/"Reload": the kept globals field goes back.
     QvErr reload(LoadedPlugin& plugin);
