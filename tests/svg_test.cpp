@@ -718,6 +718,14 @@ TEST(Export, EnvelopesAndSymbolsAreRestored) {
     EXPECT_EQ(e.symbols[0].name, "Sym");
     ASSERT_EQ(e.symbols[0].art.size(), 1u);
     EXPECT_EQ(e.symbols[0].art[0].segments, d.find(b)->segments);
+    // Out-of-range records are brought into range.
+    auto odd = load(wrap(
+        R"~(<g data-qv-envelope="1" data-qv-warp-style="99" data-qv-warp-bend="-7" data-qv-envelope-fidelity="1e300"><path d="M 0,0 L 1,1"/></g>)~"));
+    auto oddEnv = arts(odd, ArtType::Envelope);
+    ASSERT_EQ(oddEnv.size(), 1u);
+    EXPECT_EQ(oddEnv[0]->warp.style, 15);
+    EXPECT_EQ(oddEnv[0]->warp.bend, -1);
+    EXPECT_EQ(oddEnv[0]->warp.fidelity, 100);
     // Saving the restored document again gives the same file.
     auto again = svg::exportSvgText(e);
     ASSERT_TRUE(again);

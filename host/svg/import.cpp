@@ -248,17 +248,19 @@ std::optional<Node> Importer::element(pugi::xml_node e, const Computed& ctx, con
     }
     if (local == "g" && e.attribute("data-qv-envelope")) {
         a.type = ArtType::Envelope;
-        auto num = [&](const char* n, double dflt) {
+        // Values out of their ranges are brought into them.
+        auto num = [&](const char* n, double dflt, double lo, double hi) {
             auto v = parseNumber(e.attribute(n).as_string(""));
-            return v ? *v : dflt;
+            return std::clamp(v ? *v : dflt, lo, hi);
         };
-        a.warp.style = static_cast<int>(num("data-qv-warp-style", 0));
-        a.warp.bend = num("data-qv-warp-bend", 0);
-        a.warp.horizontal = num("data-qv-warp-horizontal", 0);
-        a.warp.vertical = num("data-qv-warp-vertical", 0);
-        a.warp.rotate90 = num("data-qv-warp-rotate90", 0) != 0;
-        a.warp.fidelity = static_cast<int>(num("data-qv-envelope-fidelity", 50));
-        a.warp.flags = static_cast<int>(num("data-qv-envelope-flags", 0));
+        constexpr double kIntMax = std::numeric_limits<int>::max();
+        a.warp.style = static_cast<int>(num("data-qv-warp-style", 0, 0, 15));
+        a.warp.bend = num("data-qv-warp-bend", 0, -1, 1);
+        a.warp.horizontal = num("data-qv-warp-horizontal", 0, -1, 1);
+        a.warp.vertical = num("data-qv-warp-vertical", 0, -1, 1);
+        a.warp.rotate90 = num("data-qv-warp-rotate90", 0, 0, 1) != 0;
+        a.warp.fidelity = static_cast<int>(num("data-qv-envelope-fidelity", 50, 0, 100));
+        a.warp.flags = static_cast<int>(num("data-qv-envelope-flags", 0, -kIntMax, kIntMax));
         // The shape: the one element inside the first child marked as such.
         std::optional<Node> shapeNode;
         for (pugi::xml_node k : e.children(e.name())) {
