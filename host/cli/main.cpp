@@ -24,13 +24,16 @@ constexpr const char* kActions[][3] = {
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitizer builds: the leak report's list of suppressed library caches (see the SVG
 // library's previews) is not news on every run.
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
 #endif
 
 int main(int argc, char** argv) {
     using namespace qv::cli;
     CLI::App app{"qvhost: runs the QV27 path filters on SVG drawings"};
     app.require_subcommand(1);
+    app.fallthrough();  // --plugins also after the command
 
     CommonOptions common;
     common.executable = argv[0];
