@@ -206,6 +206,7 @@ TEST(Cli, BadInputGivesOneLineNonZeroExitAndNoOutput) {
         {"--last without kept parameters", {"apply", "testplugin", good.string(), "--last"}},
         {"bad dialog action", {"apply", "testplugin", good.string(), "--set", "seven=1"}},
         {"output over input", {"apply", "testplugin", good.string(), "-o", good.string()}},
+        {"negative seed", {"apply", "testplugin", good.string(), "--seed", "-1"}},
         {"preview into a missing folder",
          {"apply", "testplugin", good.string(), "--png", (scratch() / "no" / "x.png").string()}},
         {"state into a missing folder",

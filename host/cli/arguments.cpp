@@ -24,6 +24,17 @@ std::optional<long long> parseInteger(std::string_view text) {
     return value;
 }
 
+std::uint64_t parseSeed(std::string_view text) {
+    const std::string_view digits = trim(text);
+    std::uint64_t value = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || digits.front() == '-' || ec != std::errc() ||
+        end != digits.data() + digits.size())
+        throw UsageError("--seed " + std::string(text) +
+                         ": expected a whole number from 0 to 18446744073709551615");
+    return value;
+}
+
 std::vector<std::string> parseIdList(std::string_view option, std::string_view value) {
     std::vector<std::string> ids;
     std::size_t start = 0;

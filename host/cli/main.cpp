@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
         ->required()
         ->type_name("OUT.svg");
     applyCmd->add_option("--png", apply.png, "also write a PNG preview")->type_name("OUT.png");
-    applyCmd->add_option("--seed", apply.seed, "seed of the host's random generator (default 1)")
+    std::string seed;
+    applyCmd->add_option("--seed", seed, "seed of the host's random generator (default 1)")
         ->type_name("N");
     applyCmd->add_option("--swatches", apply.swatches, "the document's colours (GIMP palette)")
         ->type_name("FILE.gpl");
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
         if (*describe) return describeDialog(common, describePlugin);
         if (*send) return sendMessage(common, sendPlugin, sendCaller, sendSelector);
         if (*applyCmd) {
+            if (applyCmd->count("--seed")) apply.seed = parseSeed(seed);
             if (!select.empty() || applyCmd->count("--select"))
                 apply.select = parseIdList("--select", select);
             if (apply.last && !apply.actions.empty())
