@@ -687,6 +687,19 @@ TEST(Export, ANewDocumentSavesAsACompleteDrawing) {
     EXPECT_TRUE(svg::renderPng(tmp / "new.svg", tmp / "new.png"));
 }
 
+TEST(Export, NewArtTakesThePrefixOfAPrefixedDrawing) {
+    auto d = load(
+        R"~(<svg:svg xmlns:svg="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><svg:path id="p" d="M 0,0 L 1,1"/></svg:svg>)~");
+    const doc::Art* p = byId(d, "p");
+    ASSERT_TRUE(p);
+    const ArtId fresh = d.create(ArtType::Path, p->parent, 0);
+    d.modify(fresh).segments = {{{5, 5}, {5, 5}, {5, 5}, true}, {{6, 6}, {6, 6}, {6, 6}, true}};
+    auto text = svg::exportSvgText(d);
+    ASSERT_TRUE(text);
+    auto e = load(*text);
+    EXPECT_EQ(arts(e, ArtType::Path).size(), 2u) << *text;
+}
+
 TEST(Export, EnvelopesAndSymbolsAreRestored) {
     auto d = load(wrap(
         R"~(<g id="L" inkscape:groupmode="layer"><path id="a" d="M 0,0 L 1,1"/><path id="b" d="M 5,5 L 6,6"/><path id="shape" d="M 0,0 L 9,0 L 9,9 Z"/></g>)~"));

@@ -159,6 +159,7 @@ class Exporter {
     std::set<std::string> symbolIds_;
     std::set<std::string> documentIds_;
     bool needInkscape_ = false, needSodipodi_ = false;
+    std::string prefix_;  // of SVG elements, as the root element has it ("svg:" or none)
 };
 
 void Exporter::writeChildren(pugi::xml_node parent, const Art& a, const Lookup& find,
@@ -206,7 +207,7 @@ void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find
         }
     }
     Attributes attrs = a.svgAttributes;
-    std::string name = a.svgElement.empty() ? std::string("path") : a.svgElement;
+    std::string name = a.svgElement.empty() ? prefix_ + "path" : a.svgElement;
     Matrix own;
     std::string err;
     if (!elementTransform(attrs, own, &err)) own = Matrix{};
@@ -309,7 +310,7 @@ void Exporter::writeContainer(pugi::xml_node parent, const Art& a, const Lookup&
     }
     const bool isNew = a.svgElement.empty();
     Attributes attrs = a.svgAttributes;
-    const std::string name = isNew ? std::string("g") : a.svgElement;
+    const std::string name = isNew ? prefix_ + "g" : a.svgElement;
     if (isLayer) {
         if (isNew) {
             attrs.emplace_back("inkscape:groupmode", "layer");
@@ -363,7 +364,7 @@ void Exporter::writeContainer(pugi::xml_node parent, const Art& a, const Lookup&
     if (a.type == ArtType::Envelope && !a.children.empty()) {
         // The envelope's shape first, in a hidden wrapper; then the enveloped art.
         if (const Art* shape = find(a.children.front())) {
-            pugi::xml_node w = appendElement(e, "g", depth + 1);
+            pugi::xml_node w = appendElement(e, prefix_ + "g", depth + 1);
             w.append_attribute("data-qv-role").set_value("envelope-shape");
             w.append_attribute("style").set_value("display:none");
             writeArt(w, *shape, find, inner, m, depth + 2);
@@ -463,16 +464,17 @@ std::string Exporter::run() {
         }
     }
     pugi::xml_node root = xml.document_element();
+    prefix_ = prefixOf(root.name());
     const Computed ctx = computeStyle(rootAttrs, Computed{}, kind_, percentBase());
     const Lookup find = [this](ArtId id) { return doc_.find(id); };
     if (const Art* r = doc_.find(doc_.root()))
         writeChildren(root, *r, find, ctx, frame_.toArtwork(), 1);
 
     if (!doc_.symbols.empty()) {
-        pugi::xml_node defs = appendElement(root, "defs", 1);
+        pugi::xml_node defs = appendElement(root, prefix_ + "defs", 1);
         defs.append_attribute("data-qv-symbols").set_value("1");
         for (const doc::Symbol& s : doc_.symbols) {
-            pugi::xml_node se = appendElement(defs, "symbol", 2);
+            pugi::xml_node se = appendElement(defs, prefix_ + "symbol", 2);
             se.append_attribute("id").set_value(freshId("symbol").c_str());
             se.append_attribute("data-qv-name").set_value(s.name.c_str());
             if (!s.art.empty()) {
