@@ -245,8 +245,10 @@ TEST(Cli, StateFileKeepsTheBlockForLast) {
     EXPECT_EQ(kept.find("QV27_TestPlugin", "QV27_TestPlugin")->bytes.size(), 16u);
 
     run = qvhost({"--plugins", kTestPlugins, "apply", "testplugin", in.string(), "-o", out.string(),
-                  "--state", state.string(), "--last"});
+                  "--state", state.string(), "--last", "--progress"});
     EXPECT_EQ(run.status, 0) << describe(run);
+    EXPECT_NE(run.err.find("running Pass through..."), std::string::npos) << describe(run);
+    EXPECT_NE(run.err.find("writing"), std::string::npos) << describe(run);
 }
 
 // --- QV27_Angulon ---------------------------------------------------------------------------
