@@ -698,6 +698,7 @@ TEST(Export, NewArtTakesThePrefixOfAPrefixedDrawing) {
     ASSERT_TRUE(text);
     auto e = load(*text);
     EXPECT_EQ(arts(e, ArtType::Path).size(), 2u) << *text;
+    EXPECT_NE(text->find("<svg:path id=\"qv-path-1\""), std::string::npos) << *text;
 }
 
 TEST(Export, EnvelopesAndSymbolsAreRestored) {
