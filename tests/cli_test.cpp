@@ -342,6 +342,48 @@ TEST_F(CliAngulon, DefaultsDrawEveryDirectionPointOntoItsAnchor) {
     EXPECT_GT(paths, 0);
 }
 
+// Whether any anchor of the art keeps a direction point off the anchor.
+bool hasCurve(const doc::Document& d, const std::string& id) {
+    for (doc::ArtId a : d.walk(d.root())) {
+        const doc::Art& art = *d.find(a);
+        if (art.svgId != id) continue;
+        auto arts = d.walk(a);  // the art below it
+        arts.push_back(a);
+        for (doc::ArtId p : arts) {
+            for (const auto& s : d.find(p)->segments)
+                if (!nearPoint(s.in, s.p, 1e-3) || !nearPoint(s.out, s.p, 1e-3)) return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(CliAngulon, SelectionLeavesLockedAndHiddenLayersAlone) {
+    const fs::path in = fs::path(QV_TEST_DATA_DIR) / "cli" / "layers.svg";
+    const fs::path out = scratch() / "angulon-layers.svg";
+    Outcome run = apply(out, {}, in);
+    ASSERT_EQ(run.status, 0) << describe(run);
+    doc::Document d = load(out);
+    for (const char* id : {"open-curve", "grouped-curve", "open-compound"})
+        EXPECT_FALSE(hasCurve(d, id)) << id << " was not changed";
+    for (const char* id : {"locked-curve", "hidden-curve"})
+        EXPECT_TRUE(hasCurve(d, id)) << id << " was changed";
+
+    // --select: only the art named; a group selects the paths inside it.
+    run = apply(out, {"--select", "open-group,open-compound"}, in);
+    ASSERT_EQ(run.status, 0) << describe(run);
+    d = load(out);
+    EXPECT_TRUE(hasCurve(d, "open-curve"));
+    EXPECT_FALSE(hasCurve(d, "grouped-curve"));
+    EXPECT_FALSE(hasCurve(d, "open-compound"));
+
+    fs::remove(out);
+    run = apply(out, {"--select", "locked-curve"}, in);
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.errLines().size(), 1u) << describe(run);
+    EXPECT_NE(run.err.find("locked-curve"), std::string::npos) << describe(run);
+    EXPECT_FALSE(fs::exists(out));
+}
+
 TEST_F(CliAngulon, CancelWritesAPlainRoundTrip) {
     const fs::path in = fs::path(QV_EXAMPLES_DIR) / "shapes.svg";
     const fs::path out = scratch() / "angulon-cancel.svg";
