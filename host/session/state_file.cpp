@@ -5,9 +5,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <random>
 #include <system_error>
-
-#include <unistd.h>
 
 namespace qv::host {
 
@@ -105,7 +104,7 @@ void StateFile::save(const std::filesystem::path& path) const {
     const std::string text = json.dump(2) + "\n";
 
     auto temp = path;
-    temp += ".tmp" + std::to_string(::getpid());
+    temp += ".tmp" + std::to_string(std::random_device{}());
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out << text;
