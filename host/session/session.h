@@ -108,7 +108,10 @@ class LoadedPlugin {
     int totalAcquisitions_ = 0;
 };
 
-// The outcome of a filter invocation.
+// The outcome of a filter invocation. Cancelled: "AI Get Parameters" answered 'STOP'.
+// Failed: any other non-zero answer ('S!Fd' included: the plug-in did nothing), a non-zero
+// "AI Go", or a dialog abandoned over a user event that could not be applied. Only an
+// applied invocation changes the document.
 struct Invocation {
     enum class Outcome { Applied, Cancelled, Failed };
     Outcome outcome = Outcome::Applied;
@@ -135,7 +138,8 @@ class Session {
 
     // --- Plug-ins ---------------------------------------------------------------------
     // Takes the plug-in and sends it "SP Interface"/"Startup". Throws SessionError naming
-    // the plug-in and the code when start-up fails (the plug-in stays listed, not running).
+    // the plug-in and the code when start-up fails; the plug-in is then shut down and
+    // dropped with any filter it registered.
     LoadedPlugin& add(std::unique_ptr<PluginModule> module);
     const std::vector<std::unique_ptr<LoadedPlugin>>& plugins() const { return plugins_; }
     LoadedPlugin* findPlugin(std::string_view deliverable);
@@ -206,7 +210,6 @@ class Session {
 
     QvErr dispatch(LoadedPlugin& plugin, const char* caller, const char* selector, void* message);
     QvErr sendFilterMessage(RegisteredFilter& filter, const char* selector);
-    void finishCancelled();
 
     struct Parts;  // document, host services, dialog manager
     SuiteRegistry registry_;
