@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -586,6 +587,20 @@ TEST(Order, ChildrenAreFrontToBackAndExportKeepsElementOrder) {
     EXPECT_LT(a, note);
     EXPECT_LT(note, t);
     EXPECT_LT(t, b);
+    // What a path element holds stays inside it, also when the path changes.
+    const std::string holding =
+        wrap(R"~(<path id="h" d="M 0,0 L 1,1"><title>T</title><desc id="dd">D</desc></path>)~");
+    auto hd = load(holding);
+    EXPECT_EQ(xmlMultiset(*svg::exportSvgText(hd)), xmlMultiset(holding));
+    hd.modify(byId(hd, "h")->id).segments[1].p.h = 5;
+    auto changed = svg::exportSvgText(hd);
+    ASSERT_TRUE(changed);
+    EXPECT_NE(changed->find("<title>T</title><desc id=\"dd\">D</desc></path>"), std::string::npos)
+        << *changed;
+    // Ids stay as they were, even an id a file (wrongly) uses twice.
+    const std::string twice =
+        wrap(R"~(<path id="x" d="M 0,0 L 1,1"/><path id="x" d="M 0,0 L 2,2"/>)~");
+    EXPECT_EQ(xmlMultiset(*svg::exportSvgText(load(twice))), xmlMultiset(twice));
 }
 
 // --- Changed and new art -----------------------------------------------------------------

@@ -87,8 +87,9 @@ class Exporter {
             if (used_.insert(id).second) return id;
         }
     }
-    // The id an element is written with: its own while no older art claims it; a fresh one
-    // for new art and for copies (which carry the original's id attribute).
+    // The id an element is written with: the one it was read with; a fresh one for new art
+    // and for copies (the document clears their svgId; they carry the original's id
+    // attribute).
     std::string idFor(const Art& a, const char* stem, const Attributes& attrs, bool isNew) {
         if (inSymbol_) {
             // Symbol art keeps an id of its own that the drawing does not use.
@@ -99,19 +100,12 @@ class Exporter {
             return isNew || !a.svgId.empty() || findAttribute(attrs, "id") ? freshId(stem)
                                                                            : std::string();
         }
-        if (!a.svgId.empty()) {
-            auto it = owner_.find(a.svgId);
-            if (it != owner_.end() && it->second == a.id) return a.svgId;
-            return freshId(stem);
-        }
+        // The id read from the file stays, even one the file used twice.
+        if (!a.svgId.empty()) return a.svgId;
         return isNew || findAttribute(attrs, "id") ? freshId(stem) : std::string();
     }
     void noteIds(const Art& a) {
-        if (!a.svgId.empty()) {
-            auto [it, fresh] = owner_.emplace(a.svgId, a.id);
-            if (!fresh && a.id < it->second) it->second = a.id;
-            used_.insert(a.svgId);
-        }
+        if (!a.svgId.empty()) used_.insert(a.svgId);
         if (!a.opaqueXml.empty()) collectIds(a.opaqueXml, used_);
     }
 
@@ -141,6 +135,7 @@ class Exporter {
     void writePath(pugi::xml_node parent, const Art& a, const Lookup& find, const Computed& ctx,
                    const Matrix& ctm, int depth);
     void writeOpaque(pugi::xml_node parent, const Art& a, const Matrix& ctm, int depth);
+    void appendKept(pugi::xml_node e, const Art& a);  // a shape element's kept content
     void writeContainer(pugi::xml_node parent, const Art& a, const Lookup& find,
                         const Computed& ctx, const Matrix& ctm, int depth);
 
@@ -152,7 +147,6 @@ class Exporter {
     int decimals_ = 9;
     PaintServerKind kind_;
     std::map<std::string, std::string> servers_;
-    std::map<std::string, ArtId> owner_;
     std::set<std::string> used_;
     std::map<std::string, int> counters_;
     bool inSymbol_ = false;
@@ -265,7 +259,18 @@ void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find
     want.blendMode = a.blendMode;
     applyStyle(attrs, ctx, want, kind_, percentBase(), decimals_, isNew);
     setId(attrs, idFor(a, "path", attrs, isNew));
-    setAttributes(appendElement(parent, name, depth), attrs);
+    pugi::xml_node e = appendElement(parent, name, depth);
+    setAttributes(e, attrs);
+    if (!a.opaqueXml.empty()) appendKept(e, a);
+}
+
+void Exporter::appendKept(pugi::xml_node e, const Art& a) {
+    pugi::xml_document frag;
+    const unsigned flags = pugi::parse_full | pugi::parse_ws_pcdata | pugi::parse_fragment;
+    if (!frag.load_buffer(a.opaqueXml.data(), a.opaqueXml.size(), flags, pugi::encoding_utf8)) {
+        fail(a, "its kept XML does not parse");
+    }
+    for (pugi::xml_node n : frag.children()) e.append_copy(n);
 }
 
 void Exporter::writeOpaque(pugi::xml_node parent, const Art& a, const Matrix& ctm, int depth) {
@@ -380,7 +385,7 @@ void Exporter::writeContainer(pugi::xml_node parent, const Art& a, const Lookup&
 }
 
 std::string Exporter::run() {
-    // Which art keeps which id: the oldest art with an id keeps it, copies get fresh ones.
+    // Ids in use, so that fresh ones differ from all of them.
     std::vector<ArtId> all = doc_.walk(doc_.root());
     for (ArtId id : all) {
         if (const Art* a = doc_.find(id)) noteIds(*a);

@@ -118,17 +118,27 @@ class Builder {
     void close() {
         if (!open_) return;
         Subpath& sp = out_.back();
+        auto& segs = sp.segments;
         sp.closed = true;
-        // A last anchor on the first one (up to the rounding of relative coordinates) is
-        // the same anchor: the closing segment then carries its handles.
-        const Point a = sp.segments.back().p, b = sp.segments.front().p;
-        const double scale =
-            1 + std::max({std::fabs(a.h), std::fabs(a.v), std::fabs(b.h), std::fabs(b.v)});
-        if (sp.segments.size() > 1 && std::fabs(a.h - b.h) <= 1e-12 * scale &&
-            std::fabs(a.v - b.v) <= 1e-12 * scale) {
-            const doc::Segment& last = sp.segments.back();
-            sp.segments.front().in = last.in == last.p ? sp.segments.front().p : last.in;
-            sp.segments.pop_back();
+        // Two points the same up to the rounding of relative coordinates.
+        auto same = [](Point a, Point b) {
+            const double scale =
+                1 + std::max({std::fabs(a.h), std::fabs(a.v), std::fabs(b.h), std::fabs(b.v)});
+            return std::fabs(a.h - b.h) <= 1e-12 * scale && std::fabs(a.v - b.v) <= 1e-12 * scale;
+        };
+        // Zero-length lines before the closepath draw nothing.
+        while (segs.size() > 1) {
+            const Segment& prev = segs[segs.size() - 2];
+            const Segment& last = segs.back();
+            if (!(prev.out == prev.p && last.in == last.p && same(prev.p, last.p))) break;
+            segs.pop_back();
+        }
+        // A last anchor on the first one is the same anchor: the closing segment then
+        // carries its handles.
+        if (segs.size() > 1 && same(segs.back().p, segs.front().p)) {
+            const Segment& last = segs.back();
+            segs.front().in = last.in == last.p ? segs.front().p : last.in;
+            segs.pop_back();
         }
         open_ = false;
     }

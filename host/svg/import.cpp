@@ -201,6 +201,12 @@ Node Importer::shape(pugi::xml_node e, const std::string& local, const Computed&
     a.style = c.style;
     a.opacity = c.opacity;
     a.blendMode = c.blendMode;
+    // What a shape element holds (title, desc, animations ...) stays as it was.
+    if (e.first_child()) {
+        std::ostringstream os;
+        for (pugi::xml_node k : e.children()) k.print(os, "", pugi::format_raw);
+        a.opaqueXml = os.str();
+    }
     if (subpaths.size() == 1) {
         a.type = ArtType::Path;
         a.segments = std::move(subpaths.front().segments);
