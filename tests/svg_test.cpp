@@ -175,6 +175,11 @@ TEST(PathData, CommandsMatchTheirAbsoluteCubicForms) {
         {"M 1e1,2E-1 L .5,-.5e1", "M 10,0.2 L 0.5,-5"},
         {"M 0,0 L 10,0 L 10,10 L 0,0 Z", "M 0,0 L 10,0 L 10,10 Z"},  // closing point merged
         {"M 0,0 L 10,0 Z L 0,10", "M 0,0 L 10,0 Z M 0,0 L 0,10"},    // drawing after Z
+        // Zero-length lines before the close draw nothing; a curve back to the start is kept.
+        {"M 0,0 C 1,1 2,1 3,0 L 0,0 L 0,0 Z", "M 0,0 C 1,1 2,1 3,0 Z"},
+        {"M 0,0 L 5,0 C 5,5 0,5 0,0 L 0,0 Z", "M 0,0 L 5,0 C 5,5 0,5 0,0 Z"},
+        {"M 0,0 L 5,0 L 5,5 L 5,5 L 0,0 Z", "M 0,0 L 5,0 L 5,5 Z"},
+        {"m 0.1,0.1 0.2,0 0,0.2 -0.2,-0.2 z", "M 0.1,0.1 L 0.3,0.1 L 0.3,0.3 Z"},  // rounding
         {"M 0,0 L 1,0 z m 2,0 l 1,0", "M 0,0 L 1,0 Z M 2,0 L 3,0"},  // m after z: from start
         {"M 0,0 A 5,5 0 0 1 10,0 a 0,3 0 0 1 5,0", "M 0,0 A 5,5 0 0 1 10,0 L 15,0"},
         {"M 0,0 a5,5 0 1110,0", "M 0,0 A 5,5 0 1 1 10,0"},     // compact arc flags
@@ -188,6 +193,11 @@ TEST(PathData, CommandsMatchTheirAbsoluteCubicForms) {
     ASSERT_EQ(q.size(), 1u);
     EXPECT_EQ(q[0].segments[0].out, (Point{2, 6}));
     EXPECT_EQ(q[0].segments[1].in, (Point{5, 6}));
+    // A figure eight through its start keeps both loops.
+    auto eight = parse("M 0,0 C 5,5 -5,5 0,0 C 5,-5 -5,-5 0,0 Z");
+    ASSERT_EQ(eight[0].segments.size(), 2u);
+    EXPECT_EQ(eight[0].segments[1].out, (Point{5, -5}));
+    EXPECT_EQ(eight[0].segments[0].in, (Point{-5, -5}));
     // Several subpaths, one closed.
     auto two = parse("M 0,0 L 1,1 Z M 5,5 L 6,6");
     ASSERT_EQ(two.size(), 2u);

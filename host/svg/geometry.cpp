@@ -126,19 +126,26 @@ class Builder {
                 1 + std::max({std::fabs(a.h), std::fabs(a.v), std::fabs(b.h), std::fabs(b.v)});
             return std::fabs(a.h - b.h) <= 1e-12 * scale && std::fabs(a.v - b.v) <= 1e-12 * scale;
         };
-        // Zero-length lines before the closepath draw nothing.
-        while (segs.size() > 1) {
-            const Segment& prev = segs[segs.size() - 2];
-            const Segment& last = segs.back();
-            if (!(prev.out == prev.p && last.in == last.p && same(prev.p, last.p))) break;
-            segs.pop_back();
-        }
+        // Zero-length lines before the closing line draw nothing.
+        auto dropZeroLines = [&] {
+            while (segs.size() > 1) {
+                const Segment& prev = segs[segs.size() - 2];
+                const Segment& last = segs.back();
+                if (!(prev.out == prev.p && last.in == last.p && last.out == last.p &&
+                      same(prev.p, last.p))) {
+                    break;
+                }
+                segs.pop_back();
+            }
+        };
+        dropZeroLines();
         // A last anchor on the first one is the same anchor: the closing segment then
         // carries its handles.
         if (segs.size() > 1 && same(segs.back().p, segs.front().p)) {
             const Segment& last = segs.back();
             segs.front().in = last.in == last.p ? segs.front().p : last.in;
             segs.pop_back();
+            dropZeroLines();
         }
         open_ = false;
     }
