@@ -427,6 +427,34 @@ TEST(Styles, PropertiesColoursAndInheritance) {
     EXPECT_EQ(style("icc").stroke, (doc::Color{0, {0.5, 0, 0, 0}, {}}));
 }
 
+// Rules of style sheets that select by element, id and class take part in the cascade.
+TEST(Styles, StyleSheetRulesApply) {
+    const std::string src = wrap(R"~(<style>
+        /* a comment */ @import 'other.css';
+        path { stroke: #00ff00 }
+        .warn, .alert { fill: #ff0000 } #special { fill: #0000ff }
+        g.box path { fill: #123456 }
+      </style><style><![CDATA[ .cdata { stroke-width: 7 } ]]></style>
+      <path id="a" class="warn" d="M 0,0 L 1,1"/>
+      <path id="special" class="warn" d="M 0,0 L 1,1"/>
+      <path id="b" class="alert cdata" style="fill:#ffffff" d="M 0,0 L 1,1"/>
+      <path id="c" fill="#ffffff" class="warn" d="M 0,0 L 1,1"/>)~");
+    auto d = load(src);
+    auto rgb = [](double r, double g, double b) { return doc::Color{5, {r, g, b, 0}, {}}; };
+    EXPECT_EQ(byId(d, "a")->style.fill, rgb(1, 0, 0));
+    EXPECT_EQ(byId(d, "a")->style.stroke, rgb(0, 1, 0));
+    EXPECT_EQ(byId(d, "special")->style.fill, rgb(0, 0, 1));  // id beats class
+    EXPECT_EQ(byId(d, "b")->style.fill, rgb(1, 1, 1));        // style attribute beats rules
+    EXPECT_EQ(byId(d, "b")->style.strokeWidth, 7);
+    EXPECT_EQ(byId(d, "c")->style.fill, rgb(1, 0, 0));  // rules beat presentation attributes
+    // Unchanged: written as it was. Changed: the style attribute overrides the rule.
+    EXPECT_EQ(xmlMultiset(*svg::exportSvgText(d)), xmlMultiset(src));
+    d.modify(byId(d, "a")->id).style.fill = rgb(0, 0, 0);
+    auto e = load(*svg::exportSvgText(d));
+    EXPECT_EQ(byId(e, "a")->style.fill, rgb(0, 0, 0));
+    EXPECT_EQ(byId(e, "special")->style.fill, rgb(0, 0, 1));
+}
+
 // Colours, opacity, blend mode and the fill rule set on the document come back after a
 // save and a new import, gray and process colours included.
 TEST(Styles, ChangedPaintsRoundTrip) {

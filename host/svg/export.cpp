@@ -146,6 +146,7 @@ class Exporter {
     Frame frame_;
     int decimals_ = 9;
     PaintServerKind kind_;
+    StyleSheet sheet_;
     std::map<std::string, std::string> servers_;
     std::set<std::string> used_;
     std::map<std::string, int> counters_;
@@ -246,7 +247,8 @@ void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find
         name = prefixOf(name) + "path";
     }
     const bool isNew = a.svgElement.empty();
-    Computed want = computeStyle(attrs, ctx, kind_, percentBase());
+    const std::string local = localName(name);
+    Computed want = computeStyle(attrs, ctx, kind_, percentBase(), &sheet_, local);
     // A compound path paints with one style. It is the compound path's own; should only its
     // members' style have been changed, the first member's.
     const doc::Style* style = &a.style;
@@ -257,7 +259,7 @@ void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find
     want.style = *style;
     want.opacity = a.opacity;
     want.blendMode = a.blendMode;
-    applyStyle(attrs, ctx, want, kind_, percentBase(), decimals_, isNew);
+    applyStyle(attrs, ctx, want, kind_, percentBase(), decimals_, isNew, &sheet_, local);
     setId(attrs, idFor(a, "path", attrs, isNew));
     pugi::xml_node e = appendElement(parent, name, depth);
     setAttributes(e, attrs);
@@ -348,11 +350,12 @@ void Exporter::writeContainer(pugi::xml_node parent, const Art& a, const Lookup&
         attrs.emplace_back("data-qv-envelope-fidelity", std::to_string(a.warp.fidelity));
         attrs.emplace_back("data-qv-envelope-flags", std::to_string(a.warp.flags));
     }
-    Computed want = computeStyle(attrs, ctx, kind_, percentBase());
+    const std::string local = localName(name);
+    Computed want = computeStyle(attrs, ctx, kind_, percentBase(), &sheet_, local);
     want.opacity = a.opacity;
     want.blendMode = a.blendMode;
     if (isLayer) want.displayNone = a.hidden;
-    applyStyle(attrs, ctx, want, kind_, percentBase(), decimals_, false);
+    applyStyle(attrs, ctx, want, kind_, percentBase(), decimals_, false, &sheet_, local);
     setId(attrs, idFor(a,
                        isLayer                       ? "layer"
                        : a.type == ArtType::Envelope ? "envelope"
@@ -364,7 +367,7 @@ void Exporter::writeContainer(pugi::xml_node parent, const Art& a, const Lookup&
     Matrix own;
     std::string err;
     if (!elementTransform(attrs, own, &err)) own = Matrix{};
-    const Computed inner = computeStyle(attrs, ctx, kind_, percentBase());
+    const Computed inner = computeStyle(attrs, ctx, kind_, percentBase(), &sheet_, local);
     const Matrix m = ctm * own;
     if (a.type == ArtType::Envelope && !a.children.empty()) {
         // The envelope's shape first, in a hidden wrapper; then the enveloped art.
@@ -410,6 +413,23 @@ std::string Exporter::run() {
             servers_[x.node().attribute("id").value()] = x.node().name();
         }
     }
+    // Style sheets in document order (children are listed front to back).
+    std::function<void(ArtId)> gather = [&](ArtId id) {
+        const Art* a = doc_.find(id);
+        if (!a) return;
+        if (a->type == ArtType::Opaque && !a->opaqueXml.empty()) {
+            pugi::xml_document frag;
+            if (frag.load_buffer(a->opaqueXml.data(), a->opaqueXml.size(),
+                                 pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8)) {
+                for (pugi::xpath_node x :
+                     frag.select_nodes("descendant-or-self::*[local-name()='style']")) {
+                    sheet_.add(textOf(x.node()));
+                }
+            }
+        }
+        for (auto it = a->children.rbegin(); it != a->children.rend(); ++it) gather(*it);
+    };
+    gather(doc_.root());
     kind_ = [this](std::string_view id) -> std::int16_t {
         auto it = servers_.find(std::string(id));
         if (it == servers_.end()) return 3;
@@ -470,7 +490,7 @@ std::string Exporter::run() {
     }
     pugi::xml_node root = xml.document_element();
     prefix_ = prefixOf(root.name());
-    const Computed ctx = computeStyle(rootAttrs, Computed{}, kind_, percentBase());
+    const Computed ctx = computeStyle(rootAttrs, Computed{}, kind_, percentBase(), &sheet_, "svg");
     const Lookup find = [this](ArtId id) { return doc_.find(id); };
     if (const Art* r = doc_.find(doc_.root()))
         writeChildren(root, *r, find, ctx, frame_.toArtwork(), 1);

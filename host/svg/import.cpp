@@ -99,6 +99,7 @@ class Importer {
     Frame frame_;
     std::map<std::string, std::string> servers_;  // id -> element name
     PaintServerKind kind_;
+    StyleSheet sheet_;
     int depth_ = 0;
 };
 
@@ -192,7 +193,8 @@ Node Importer::shape(pugi::xml_node e, const std::string& local, const Computed&
         }
     }
     const Computed c =
-        computeStyle(attrs, ctx, kind_, std::hypot(frame_.width, frame_.height) / std::sqrt(2.0));
+        computeStyle(attrs, ctx, kind_, std::hypot(frame_.width, frame_.height) / std::sqrt(2.0),
+                     &sheet_, local);
     Node node;
     Art& a = node.art;
     a.svgElement = e.name();
@@ -237,7 +239,7 @@ std::optional<Node> Importer::element(pugi::xml_node e, const Computed& ctx, con
     Matrix own;
     if (!elementTransform(attrs, own, &err)) fail(e, err);
     const double pb = std::hypot(frame_.width, frame_.height) / std::sqrt(2.0);
-    const Computed c = computeStyle(attrs, ctx, kind_, pb);
+    const Computed c = computeStyle(attrs, ctx, kind_, pb, &sheet_, local);
     Node node;
     Art& a = node.art;
     a.type = ArtType::Group;
@@ -357,6 +359,9 @@ Document Importer::run(pugi::xml_document& xml) {
         servers_[x.node().attribute("id").value()] = x.node().name();
     }
     kind_ = [this](std::string_view id) { return serverKind(id); };
+    for (pugi::xpath_node x : xml.select_nodes("//*[local-name()='style']")) {
+        sheet_.add(textOf(x.node()));
+    }
 
     Document doc;
     for (ArtId layer : std::vector<ArtId>(doc.find(doc.root())->children)) doc.dispose(layer);
@@ -368,7 +373,7 @@ Document Importer::run(pugi::xml_document& xml) {
     doc.height = frame_.height;
     const Matrix m = frame_.toArtwork();
     const double pb = std::hypot(frame_.width, frame_.height) / std::sqrt(2.0);
-    const Computed ctx = computeStyle(rootAttrs, Computed{}, kind_, pb);
+    const Computed ctx = computeStyle(rootAttrs, Computed{}, kind_, pb, &sheet_, "svg");
 
     // Top level: Inkscape layers become layers; runs of other content are gathered into
     // layers of their own that have no element (written back without a wrapper).

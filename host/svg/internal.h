@@ -53,6 +53,14 @@ bool parseMatrixText(std::string_view text, Matrix& out);
 
 std::string localName(std::string_view qname);
 
+// The text of an element (a style sheet): its character data and CDATA sections joined.
+template <class Node>
+std::string textOf(const Node& n) {
+    std::string out;
+    for (auto k = n.first_child(); k; k = k.next_sibling()) out += k.value();
+    return out;
+}
+
 }  // namespace qv::svg::detail
 
 #include <filesystem>

@@ -284,14 +284,22 @@ std::string paintText(const Paint& p, int decimals) {
 // element gives a property itself, or null.
 struct Specified {
     Declarations decls;
+    Declarations sheet;
     const Attributes& attrs;
     const std::string* get(std::string_view name) const {
-        for (auto it = decls.rbegin(); it != decls.rend(); ++it) {
-            if (it->first == name) return &it->second;
+        for (const Declarations* d : {&decls, &sheet}) {
+            for (auto it = d->rbegin(); it != d->rend(); ++it) {
+                if (it->first == name) return &it->second;
+            }
         }
         return findAttribute(attrs, name);
     }
 };
+
+bool isNameChar(char ch) {
+    return std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_' ||
+           static_cast<unsigned char>(ch) >= 0x80;
+}
 
 std::optional<int> keyword(std::string_view value, std::initializer_list<const char*> words) {
     const std::string v = lower(trim(value));
@@ -521,12 +529,116 @@ std::optional<double> parseLength(std::string_view raw, double percentBase, std:
     return r;
 }
 
+void StyleSheet::add(std::string_view cssText) {
+    std::string css(cssText);
+    for (auto p = css.find("/*"); p != std::string::npos; p = css.find("/*", p)) {
+        const auto e = css.find("*/", p + 2);
+        css.erase(p, e == std::string::npos ? std::string::npos : e + 2 - p);
+    }
+    std::size_t i = 0;
+    while (i < css.size()) {
+        while (i < css.size() && std::isspace(static_cast<unsigned char>(css[i]))) ++i;
+        if (i >= css.size()) break;
+        const auto brace = css.find('{', i);
+        if (css[i] == '@') {
+            // An at-rule: up to its ';', or its whole (possibly nested) block.
+            const auto semi = css.find(';', i);
+            if (semi != std::string::npos && (brace == std::string::npos || semi < brace)) {
+                i = semi + 1;
+                continue;
+            }
+            if (brace == std::string::npos) break;
+            int depth = 0;
+            std::size_t j = brace;
+            for (; j < css.size(); ++j) {
+                if (css[j] == '{') ++depth;
+                if (css[j] == '}' && --depth == 0) break;
+            }
+            i = j + 1;
+            continue;
+        }
+        if (brace == std::string::npos) break;
+        const auto close = css.find('}', brace);
+        const std::string selectors = css.substr(i, brace - i);
+        const Declarations decls = parseDeclarations(std::string_view(css).substr(
+            brace + 1, (close == std::string::npos ? css.size() : close) - brace - 1));
+        i = close == std::string::npos ? css.size() : close + 1;
+        std::string_view rest(selectors);
+        while (!rest.empty()) {
+            const auto comma = rest.find(',');
+            const std::string_view sel = trim(rest.substr(0, comma));
+            rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+            // tag? ('#'id | '.'class)* with nothing else.
+            Rule r;
+            std::size_t k = 0;
+            if (k < sel.size() && sel[k] == '*') {
+                ++k;
+            } else {
+                while (k < sel.size() && isNameChar(sel[k])) r.tag += sel[k++];
+            }
+            bool ok = !sel.empty();
+            while (ok && k < sel.size()) {
+                const char kind = sel[k++];
+                std::string name;
+                while (k < sel.size() && isNameChar(sel[k])) name += sel[k++];
+                if (name.empty() || (kind != '.' && kind != '#'))
+                    ok = false;
+                else if (kind == '#')
+                    r.id = name;
+                else
+                    r.classes.push_back(name);
+            }
+            if (!ok) continue;
+            r.specificity = (r.id.empty() ? 0 : 10000) + 100 * static_cast<int>(r.classes.size()) +
+                            (r.tag.empty() ? 0 : 1);
+            r.decls = decls;
+            for (auto& [k2, v] : r.decls) {
+                // "!important" is taken as a plain declaration.
+                if (auto p = lower(v).find("!important"); p != std::string::npos)
+                    v = std::string(trim(v.substr(0, p)));
+            }
+            rules_.push_back(std::move(r));
+        }
+    }
+}
+
+Declarations StyleSheet::match(std::string_view localName, const Attributes& attrs) const {
+    std::vector<const Rule*> hits;
+    const std::string* id = findAttribute(attrs, "id");
+    const std::string* cls = findAttribute(attrs, "class");
+    std::vector<std::string_view> classes;
+    if (cls) {
+        std::string_view rest(*cls);
+        while (!(rest = trim(rest)).empty()) {
+            const auto sp = rest.find_first_of(" \t\r\n");
+            classes.push_back(rest.substr(0, sp));
+            rest = sp == std::string_view::npos ? std::string_view{} : rest.substr(sp);
+        }
+    }
+    for (const Rule& r : rules_) {
+        if (!r.tag.empty() && r.tag != localName) continue;
+        if (!r.id.empty() && (!id || *id != r.id)) continue;
+        bool all = true;
+        for (const std::string& c : r.classes) {
+            all = all && std::find(classes.begin(), classes.end(), c) != classes.end();
+        }
+        if (all) hits.push_back(&r);
+    }
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const Rule* a, const Rule* b) { return a->specificity < b->specificity; });
+    Declarations out;
+    for (const Rule* r : hits) out.insert(out.end(), r->decls.begin(), r->decls.end());
+    return out;
+}
+
 Computed computeStyle(const Attributes& attrs, const Computed& parent,
-                      const PaintServerKind& serverKind, double percentBase) {
+                      const PaintServerKind& serverKind, double percentBase,
+                      const StyleSheet* sheet, std::string_view element) {
     Computed c;
     c.style = parent.style;
     c.color = parent.color;
-    Specified spec{{}, attrs};
+    Specified spec{{}, {}, attrs};
+    if (sheet && !sheet->empty()) spec.sheet = sheet->match(element, attrs);
     if (const std::string* s = findAttribute(attrs, "style")) spec.decls = parseDeclarations(*s);
 
     if (const std::string* v = spec.get("color")) {
@@ -629,8 +741,8 @@ bool sameStyle(const doc::Style& a, const doc::Style& b) {
 
 void applyStyle(Attributes& attrs, const Computed& parent, const Computed& want,
                 const PaintServerKind& serverKind, double percentBase, int decimals,
-                bool explicitPaints) {
-    const Computed have = computeStyle(attrs, parent, serverKind, percentBase);
+                bool explicitPaints, const StyleSheet* sheet, std::string_view element) {
+    const Computed have = computeStyle(attrs, parent, serverKind, percentBase, sheet, element);
     Declarations decls;
     if (const std::string* s = findAttribute(attrs, "style")) decls = parseDeclarations(*s);
     bool changed = false;

@@ -42,21 +42,45 @@ struct Computed {
 // Kind of paint server an url(#id) refers to: 4 for gradients, 3 for anything else.
 using PaintServerKind = std::function<std::int16_t(std::string_view id)>;
 
+// The rules of a drawing's <style> sheets that select by element name, id and classes
+// (for example "path", "#logo", ".warning", "g.shadow"; lists separated by commas). Rules
+// with other selectors, and at-rules, do not apply.
+class StyleSheet {
+  public:
+    void add(std::string_view css);
+    bool empty() const { return rules_.empty(); }
+    // The declarations of the rules selecting the element, weakest first.
+    Declarations match(std::string_view localName, const Attributes& attrs) const;
+
+  private:
+    struct Rule {
+        std::string tag, id;
+        std::vector<std::string> classes;
+        int specificity = 0;
+        Declarations decls;
+    };
+    std::vector<Rule> rules_;
+};
+
 // The computed style of an element with these attributes inside `parent`. A property
 // comes from the style attribute, else from the presentation attribute, else from the
 // parent (inherited properties) or its initial value. Invalid values are ignored, as CSS
 // does. Gray and process colours come from data-qv-fill / data-qv-stroke ("gray INK",
 // "cmyk C M Y K") when the sRGB paint beside them is still their sRGB equivalent, or from an
 // icc-color(profile, ...) with one (gray level, 0 = black) or four (CMYK) components.
+// `sheet` (optional) adds its rules for an element of local name `element` between the
+// presentation attributes and the style attribute.
 Computed computeStyle(const Attributes& attrs, const Computed& parent,
-                      const PaintServerKind& serverKind, double percentBase);
+                      const PaintServerKind& serverKind, double percentBase,
+                      const StyleSheet* sheet = nullptr, std::string_view element = {});
 
 // Changes `attrs` so that computeStyle(attrs, parent) yields `want`, touching only the
 // properties that differ (set in the style attribute, which overrides presentation
 // attributes). With `explicitPaints` the fill and stroke are written even when inherited.
 void applyStyle(Attributes& attrs, const Computed& parent, const Computed& want,
                 const PaintServerKind& serverKind, double percentBase, int decimals,
-                bool explicitPaints);
+                bool explicitPaints, const StyleSheet* sheet = nullptr,
+                std::string_view element = {});
 
 bool sameColor(const doc::Color& a, const doc::Color& b);
 bool sameStyle(const doc::Style& a, const doc::Style& b);
