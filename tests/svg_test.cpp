@@ -831,6 +831,21 @@ TEST_P(Corpus, RoundTripKeepsEveryCoordinateAndEveryElement) {
     auto again = svg::exportSvgText(*third, {.rewriteAllPaths = true});
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *rewritten);
+
+    // Every path moved: the new coordinates come back, under whatever transforms the
+    // groups and the paths have.
+    auto moved = std::move(first.value());
+    for (ArtId id : moved.walk(moved.root())) {
+        if (moved.find(id)->type != ArtType::Path) continue;
+        for (auto& s : moved.modify(id).segments) {
+            for (Point* p : {&s.p, &s.in, &s.out}) *p = {p->h + 1, p->v + 0.5};
+        }
+    }
+    auto movedText = svg::exportSvgText(moved);
+    ASSERT_TRUE(movedText) << movedText.error().message;
+    auto fourth = svg::importSvgText(*movedText, "moved");
+    ASSERT_TRUE(fourth) << fourth.error().message;
+    EXPECT_TRUE(nearGeometry(geometry(*fourth), geometry(moved), 100 * tol));
 }
 
 // Pixels of an SVG text rendered through the preview path; empty on failure.
