@@ -674,6 +674,27 @@ TEST(Export, ChangedGeometryIsWrittenAsNewPathDataInItsOwnUserSpace) {
     EXPECT_EQ(byId(e, "r")->segments[0].p, (Point{12, 89}));
 }
 
+// Handles SVG path data has no place for (an open path's outer handles) are kept beside it.
+TEST(Export, OuterHandlesOfOpenPathsAreKept) {
+    auto d = load(wrap(R"~(<path id="p" transform="scale(2)" d="M 0,0 L 5,0 M 1,1 L 2,2 Z"/>)~"));
+    const doc::Art* c = byId(d, "p");
+    ASSERT_EQ(c->type, ArtType::CompoundPath);
+    auto& open = d.modify(c->children[0]);
+    open.segments.front().in = {-3, 100};
+    open.segments.back().out = {13, 97};
+    auto text = svg::exportSvgText(d);
+    ASSERT_TRUE(text);
+    auto e = load(*text);
+    const doc::Art* m = e.find(byId(e, "p")->children[0]);
+    EXPECT_EQ(m->segments.front().in, (Point{-3, 100}));
+    EXPECT_EQ(m->segments.back().out, (Point{13, 97}));
+    // Saved again without changes: the same file.
+    EXPECT_EQ(*svg::exportSvgText(e), *text);
+    // A record that no longer fits the path data is ignored.
+    auto stale = load(wrap(R"~(<path id="q" data-qv-ends="1 1 2 2;-" d="M 0,0 L 5,0"/>)~"));
+    EXPECT_EQ(byId(stale, "q")->segments.front().in, (Point{0, 100}));
+}
+
 TEST(Export, NewAndDuplicatedArtGetFreshUniqueIds) {
     auto d = load(wrap(
         R"~(<g id="L" inkscape:groupmode="layer"><path id="qv-path-1" d="M 0,0 L 1,1"/></g>)~"));

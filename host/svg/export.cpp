@@ -232,17 +232,22 @@ void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find
         Attributes out;
         bool placed = false;
         const std::string d = writePathData(local, decimals_);
+        const std::string ends = endsText(local, decimals_);
         for (auto& kv : attrs) {
             if (isGeometryAttribute(name, kv.first) || isDerivedGeometryAttribute(kv.first)) {
                 if (!placed && isGeometryAttribute(name, kv.first)) {
                     out.emplace_back("d", d);
+                    if (!ends.empty()) out.emplace_back("data-qv-ends", ends);
                     placed = true;
                 }
                 continue;
             }
             out.push_back(std::move(kv));
         }
-        if (!placed) out.emplace_back("d", d);
+        if (!placed) {
+            out.emplace_back("d", d);
+            if (!ends.empty()) out.emplace_back("data-qv-ends", ends);
+        }
         attrs = std::move(out);
         name = prefixOf(name) + "path";
     }

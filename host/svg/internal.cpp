@@ -91,6 +91,50 @@ void ellipsePath(Subpath& sp, double cx, double cy, double rx, double ry) {
 
 }  // namespace
 
+// data-qv-ends: per subpath "-" or "inH inV outH outV", the first anchor's incoming and the
+// last anchor's outgoing handle of an open subpath, which path data cannot hold.
+static void applyEnds(const Attributes& attrs, std::vector<Subpath>& subpaths) {
+    const std::string* ends = findAttribute(attrs, "data-qv-ends");
+    if (!ends) return;
+    std::vector<std::string_view> parts;
+    std::string_view rest(*ends);
+    for (;;) {
+        const auto semi = rest.find(';');
+        parts.push_back(rest.substr(0, semi));
+        if (semi == std::string_view::npos) break;
+        rest = rest.substr(semi + 1);
+    }
+    if (parts.size() != subpaths.size()) return;  // written for other path data
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::vector<double> v;
+        Subpath& sp = subpaths[i];
+        if (sp.closed || !parseNumberList(parts[i], v) || v.size() != 4) continue;
+        sp.segments.front().in = {v[0], v[1]};
+        sp.segments.back().out = {v[2], v[3]};
+    }
+}
+
+std::string endsText(const std::vector<Subpath>& subpaths, int decimals) {
+    std::string out;
+    bool any = false;
+    for (std::size_t i = 0; i < subpaths.size(); ++i) {
+        const Subpath& sp = subpaths[i];
+        if (i > 0) out += ';';
+        if (sp.closed || sp.segments.empty() ||
+            (sp.segments.front().in == sp.segments.front().p &&
+             sp.segments.back().out == sp.segments.back().p)) {
+            out += '-';
+            continue;
+        }
+        const doc::Segment& first = sp.segments.front();
+        const doc::Segment& last = sp.segments.back();
+        any = true;
+        out += formatNumber(first.in.h, decimals) + ' ' + formatNumber(first.in.v, decimals) + ' ' +
+               formatNumber(last.out.h, decimals) + ' ' + formatNumber(last.out.v, decimals);
+    }
+    return any ? out : std::string();
+}
+
 bool shapeGeometry(std::string_view qname, const Attributes& attrs, const Matrix& m, Viewport vp,
                    std::vector<Subpath>& out, std::string* error) {
     out.clear();
@@ -205,6 +249,7 @@ bool shapeGeometry(std::string_view qname, const Attributes& attrs, const Matrix
             out.push_back(std::move(sp));
         }
     }
+    applyEnds(attrs, out);
     for (Subpath& sp : out) {
         for (doc::Segment& s : sp.segments) {
             s.p = m.apply(s.p);

@@ -36,6 +36,10 @@ struct Viewport {
 bool shapeGeometry(std::string_view local, const Attributes& attrs, const Matrix& toArtwork,
                    Viewport viewport, std::vector<Subpath>& out, std::string* error);
 
+// The handles that path data cannot hold (an open subpath's first incoming and last
+// outgoing handle), recorded as data-qv-ends; "" when every one lies on its anchor.
+std::string endsText(const std::vector<Subpath>& subpaths, int decimals);
+
 // The element's transform attribute, identity when absent.
 bool elementTransform(const Attributes& attrs, Matrix& out, std::string* error);
 
