@@ -18,6 +18,9 @@
 //   <g data-qv-role="envelope-shape"> holding the envelope's shape, then the enveloped art.
 // - Symbols: <defs data-qv-symbols="1"> at the end of the root, one
 //   <symbol data-qv-name="NAME"> per symbol holding its art in artwork coordinates.
+// - An open subpath's first incoming and last outgoing handle, which path data cannot hold:
+//   data-qv-ends = per subpath "-" or "inH inV outH outV" (in the path's own units), written
+//   when one of them is off its anchor and ignored when it no longer fits the path data.
 // - Layers without an element of their own stand for top-level content outside Inkscape
 //   layers; they are written back without a wrapper.
 //
