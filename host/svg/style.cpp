@@ -637,43 +637,43 @@ Computed computeStyle(const Attributes& attrs, const Computed& parent,
     Computed c;
     c.style = parent.style;
     c.color = parent.color;
-    Specified spec{{}, {}, attrs};
-    if (sheet && !sheet->empty()) spec.sheet = sheet->match(element, attrs);
-    if (const std::string* s = findAttribute(attrs, "style")) spec.decls = parseDeclarations(*s);
+    Specified given{{}, {}, attrs};
+    if (sheet && !sheet->empty()) given.sheet = sheet->match(element, attrs);
+    if (const std::string* s = findAttribute(attrs, "style")) given.decls = parseDeclarations(*s);
 
-    if (const std::string* v = spec.get("color")) {
+    if (const std::string* v = given.get("color")) {
         if (auto col = parseColor(*v)) c.color = *col;
     }
-    if (const std::string* v = spec.get("fill")) {
+    if (const std::string* v = given.get("fill")) {
         if (auto p = parsePaint(*v, c.color, serverKind, findAttribute(attrs, "data-qv-fill"))) {
             c.style.fillPaint = p->on;
             c.style.fill = p->color;
         }
     }
-    if (const std::string* v = spec.get("stroke")) {
+    if (const std::string* v = given.get("stroke")) {
         if (auto p = parsePaint(*v, c.color, serverKind, findAttribute(attrs, "data-qv-stroke"))) {
             c.style.strokePaint = p->on;
             c.style.stroke = p->color;
         }
     }
-    if (const std::string* v = spec.get("fill-rule")) {
+    if (const std::string* v = given.get("fill-rule")) {
         if (auto k = keyword(*v, {"nonzero", "evenodd"})) c.style.evenOdd = *k == 1;
     }
-    if (const std::string* v = spec.get("stroke-width")) {
+    if (const std::string* v = given.get("stroke-width")) {
         if (auto w = parseLength(*v, percentBase); w && *w >= 0) c.style.strokeWidth = *w;
     }
-    if (const std::string* v = spec.get("stroke-linecap")) {
+    if (const std::string* v = given.get("stroke-linecap")) {
         if (auto k = keyword(*v, {"butt", "round", "square"})) c.style.cap = *k;
     }
-    if (const std::string* v = spec.get("stroke-linejoin")) {
+    if (const std::string* v = given.get("stroke-linejoin")) {
         if (auto k = keyword(*v, {"miter", "round", "bevel", "miter-clip", "arcs"})) {
             c.style.join = *k > 2 ? 0 : *k;
         }
     }
-    if (const std::string* v = spec.get("stroke-miterlimit")) {
+    if (const std::string* v = given.get("stroke-miterlimit")) {
         if (auto m = parseNumber(*v); m && *m >= 1) c.style.miterLimit = *m;
     }
-    if (const std::string* v = spec.get("stroke-dasharray")) {
+    if (const std::string* v = given.get("stroke-dasharray")) {
         if (lower(trim(*v)) == "none") {
             c.style.dash.clear();
         } else {
@@ -692,20 +692,20 @@ Computed computeStyle(const Attributes& attrs, const Computed& parent,
             if (ok && !dash.empty()) c.style.dash = std::move(dash);
         }
     }
-    if (const std::string* v = spec.get("stroke-dashoffset")) {
+    if (const std::string* v = given.get("stroke-dashoffset")) {
         if (auto o = parseLength(*v, percentBase)) c.style.dashOffset = *o;
     }
     // Not inherited.
-    if (const std::string* v = spec.get("opacity")) {
+    if (const std::string* v = given.get("opacity")) {
         std::string_view t = trim(*v);
         const bool pct = !t.empty() && t.back() == '%';
         if (pct) t.remove_suffix(1);
         if (auto o = parseNumber(t)) c.opacity = std::clamp(pct ? *o / 100 : *o, 0.0, 1.0);
     }
-    if (const std::string* v = spec.get("mix-blend-mode")) {
+    if (const std::string* v = given.get("mix-blend-mode")) {
         if (auto m = blendMode(*v)) c.blendMode = *m;
     }
-    if (const std::string* v = spec.get("display")) c.displayNone = lower(trim(*v)) == "none";
+    if (const std::string* v = given.get("display")) c.displayNone = lower(trim(*v)) == "none";
     return c;
 }
 
