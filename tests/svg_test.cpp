@@ -674,6 +674,18 @@ TEST(Export, ChangedGeometryIsWrittenAsNewPathDataInItsOwnUserSpace) {
     EXPECT_EQ(byId(e, "r")->segments[0].p, (Point{12, 89}));
 }
 
+// Coordinates a filter computed in single precision print as the decimals the float stands
+// for, also after the flip into SVG's y-down user space.
+TEST(Export, SinglePrecisionCoordinatesPrintAsTheirShortestDecimals) {
+    auto d = load(wrap(R"~(<path id="p" d="M 1,1 L 2,1"/>)~"));
+    auto& pm = d.modify(byId(d, "p")->id);
+    const Point moved{static_cast<float>(2.3), static_cast<float>(97.7)};
+    pm.segments[1].p = pm.segments[1].in = pm.segments[1].out = moved;
+    auto text = svg::exportSvgText(d);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find(R"(d="M 1,1 L 2.3,2.3")"), std::string::npos) << *text;
+}
+
 // Handles SVG path data has no place for (an open path's outer handles) are kept beside it.
 TEST(Export, OuterHandlesOfOpenPathsAreKept) {
     auto d = load(wrap(R"~(<path id="p" transform="scale(2)" d="M 0,0 L 5,0 M 1,1 L 2,2 Z"/>)~"));

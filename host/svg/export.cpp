@@ -223,9 +223,14 @@ void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find
         std::vector<Subpath> local = current;
         for (Subpath& sp : local) {
             for (doc::Segment& s : sp.segments) {
-                s.p = inv->apply(s.p);
-                s.in = inv->apply(s.in);
-                s.out = inv->apply(s.out);
+                // Coordinates a filter wrote in single precision print as the decimals it
+                // meant, before they go back into the element's own coordinate system.
+                auto local = [&](doc::Point p) {
+                    return inv->apply(doc::Point{shortestSingle(p.h), shortestSingle(p.v)});
+                };
+                s.p = local(s.p);
+                s.in = local(s.in);
+                s.out = local(s.out);
             }
         }
         // The new path data takes the place of the first geometry attribute.

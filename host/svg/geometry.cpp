@@ -464,6 +464,17 @@ int decimalsFor(double extent) {
     return std::clamp(d, 3, 15);
 }
 
+double shortestSingle(double v) {
+    const float f = static_cast<float>(v);
+    if (!std::isfinite(v) || static_cast<double>(f) != v) return v;
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+    if (ec != std::errc()) return v;
+    double shortest = v;
+    std::from_chars(buf, end, shortest);
+    return shortest;
+}
+
 std::string formatNumber(double v, int decimals) {
     const double mag = std::fabs(v);
     int intDigits = mag >= 1 ? static_cast<int>(std::floor(std::log10(mag))) + 1 : 0;
