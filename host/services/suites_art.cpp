@@ -72,12 +72,11 @@ double keep(double old, QvReal incoming) {
 doc::Point keep(doc::Point old, QvRealPoint in) {
     return {keep(old.h, in.h), keep(old.v, in.v)};
 }
-// A direction point: a changed coordinate that the plug-in set equal to its anchor's takes
-// the anchor's stored double, so a handle drawn onto its anchor lies exactly on it in the
+// A direction point: a coordinate that the plug-in set equal to its anchor's takes the
+// anchor's stored double, so a handle drawn onto its anchor lies exactly on it in the
 // document too, and the saved file shows no curve there.
 double keepHandle(double old, QvReal incoming, QvReal anchorIn, double anchor) {
-    if (static_cast<QvReal>(old) == incoming) return old;
-    return incoming == anchorIn ? anchor : static_cast<double>(incoming);
+    return incoming == anchorIn ? anchor : keep(old, incoming);
 }
 doc::Point keepHandle(doc::Point old, QvRealPoint in, QvRealPoint anchorIn, doc::Point anchor) {
     return {keepHandle(old.h, in.h, anchorIn.h, anchor.h),
