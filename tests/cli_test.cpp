@@ -322,20 +322,14 @@ TEST_F(CliAngulon, DefaultsDrawEveryDirectionPointOntoItsAnchor) {
     ASSERT_EQ(run.status, 0) << describe(run);
     EXPECT_GT(fs::file_size(png), 0u);
     const doc::Document d = load(out);
-    // The host's reals are single precision: a direction point drawn onto its anchor lies
-    // on the anchor's nearest float.
-    auto tolerance = [&](const doc::Point& p) {
-        return std::max(1.5 * svg::printedPrecision(d),
-                        2 * std::max(std::fabs(p.h), std::fabs(p.v)) * FLT_EPSILON);
-    };
     int paths = 0;
     for (doc::ArtId id : d.walk(d.root())) {
         const doc::Art& art = *d.find(id);
         if (art.type != doc::ArtType::Path || !d.editable(id)) continue;
         ++paths;
         for (const auto& s : art.segments) {
-            EXPECT_TRUE(nearPoint(s.in, s.p, tolerance(s.p)) &&
-                        nearPoint(s.out, s.p, tolerance(s.p)))
+            // Exactly on it: the saved file holds no curve at all.
+            EXPECT_TRUE(s.in == s.p && s.out == s.p)
                 << "a curve kept at (" << s.p.h << ", " << s.p.v << ")";
         }
     }
