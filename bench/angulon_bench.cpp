@@ -21,7 +21,7 @@
 #include "suite_registry.h"
 #include "suites.h"
 
-// The filter record the shell reads: the anchor-point filter's match specifications and
+// The filter record the shell reads: the anchor-point filter's match records and
 // field positions.
 static const QvMatchSpec kAngulonSpecs[] = {{kQvPathArt, kQvArtSelected, kQvArtSelected},
                                             {kQvPathDataArt, kQvArtSelected, kQvArtSelected}};

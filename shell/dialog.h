@@ -139,7 +139,7 @@ QvErr QV_API dialogDefaultNotify(QvItemRef item, QvNotifierRef notifier);
 // Helpers for a filter's own procedures.
 const QvItemSpec* dialogFindItem(int32_t id);
 // Block field of an item's table row, resolving per-set fields; kQvNoField when it has none.
-int32_t dialogItemField(const QvItemSpec* spec, const void* block);
+int32_t dialogItemField(const QvItemSpec* item, const void* block);
 void dialogEnableItem(QvDialogRef dialog, int32_t id, QvBool8 enable);
 // Write one item / every read-back item from the block.
 void dialogWriteItem(QvDialogRef dialog, const void* block, int32_t id);

@@ -5,7 +5,7 @@
 
 #include "api/host_api.h"
 
-// Gather the list from the deliverable's match specifications; a list without matches is
+// Gather the list from the deliverable's match records; a list without matches is
 // released (count -1). Returns the host's code on failure.
 QvErr selectionGather(void);
 // Dispose of the list's handle (once) and mark it not gathered.

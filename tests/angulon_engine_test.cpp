@@ -33,7 +33,7 @@
 #include "svg.h"
 #endif
 
-// The filter record the shell reads: the anchor-point filter's match specifications and
+// The filter record the shell reads: the anchor-point filter's match records and
 // field positions. The dialog and defaults are not needed here.
 static const QvMatchSpec kAngulonSpecs[] = {{kQvPathArt, kQvArtSelected, kQvArtSelected},
                                             {kQvPathDataArt, kQvArtSelected, kQvArtSelected}};

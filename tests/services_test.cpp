@@ -225,10 +225,10 @@ TEST_F(Services, ChangesOnLockedOrHiddenLayersAnswerSEGM) {
         EXPECT_EQ(art->DuplicateArt(h, kQvPlaceAboveAll, h, &out), kQvLockedErr);
         EXPECT_EQ(art->NewArt(kQvPathArt, kQvPlaceAboveAll, nullptr, &out), kQvLockedErr);
         // Never matched as selected either.
-        const QvMatchSpec spec{kQvPathArt, kQvArtSelected, kQvArtSelected};
+        const QvMatchSpec criterion{kQvPathArt, kQvArtSelected, kQvArtSelected};
         QvMemHandle list = nullptr;
         int32_t count = -1;
-        ASSERT_EQ(match->GetMatchingArt(&spec, 1, &list, &count), kQvNoErr);
+        ASSERT_EQ(match->GetMatchingArt(&criterion, 1, &list, &count), kQvNoErr);
         EXPECT_EQ(count, 0);
         EXPECT_EQ(list, nullptr);
     }
@@ -251,13 +251,13 @@ TEST_F(Services, MatchingWalksOnceParentsFirstWithCompoundMembers) {
     d.modify(locked).locked = true;
     addPath(locked, {{5, 5}}, true);
 
-    const QvMatchSpec specs[] = {{kQvCompoundPathArt, kQvArtSelected, kQvArtSelected},
-                                 {kQvPathArt, kQvArtSelected, kQvArtSelected},
-                                 {kQvPathDataArt, kQvArtSelected, kQvArtSelected},
-                                 {kQvPathArt, kQvArtSelected, kQvArtSelected}};
+    const QvMatchSpec criteria[] = {{kQvCompoundPathArt, kQvArtSelected, kQvArtSelected},
+                                    {kQvPathArt, kQvArtSelected, kQvArtSelected},
+                                    {kQvPathDataArt, kQvArtSelected, kQvArtSelected},
+                                    {kQvPathArt, kQvArtSelected, kQvArtSelected}};
     QvMemHandle list = nullptr;
     int32_t count = 0;
-    ASSERT_EQ(match->GetMatchingArt(specs, 4, &list, &count), kQvNoErr);
+    ASSERT_EQ(match->GetMatchingArt(criteria, 4, &list, &count), kQvNoErr);
     ASSERT_EQ(count, 5);
     const auto* handles = static_cast<const QvArtHandle*>(*list);
     const ArtId expected[] = {compound, m1, m2, p, inGroup};
@@ -265,7 +265,7 @@ TEST_F(Services, MatchingWalksOnceParentsFirstWithCompoundMembers) {
     EXPECT_EQ(memory->DisposeHandle(list), kQvNoErr);
 
     // The same walk for paths alone (as the wedge and anchor-point filters ask).
-    ASSERT_EQ(match->GetMatchingArt(&specs[1], 1, &list, &count), kQvNoErr);
+    ASSERT_EQ(match->GetMatchingArt(&criteria[1], 1, &list, &count), kQvNoErr);
     EXPECT_EQ(count, 4);
     EXPECT_EQ(memory->DisposeHandle(list), kQvNoErr);
 }

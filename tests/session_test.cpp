@@ -61,10 +61,10 @@ QvErr shiftSelection(double shift) {
     auto* memory = acquire<QvMdMemorySuite>(kQvMdMemorySuite, kQvMdMemorySuiteVersion);
     QvErr err = (matching && path && memory) ? kQvNoErr : kQvSuiteNotFoundErr;
     if (err == kQvNoErr) {
-        const QvMatchSpec spec = {2, kQvArtSelected, kQvArtSelected};
+        const QvMatchSpec criterion = {2, kQvArtSelected, kQvArtSelected};
         QvMemHandle list = nullptr;
         int32_t count = 0;
-        err = matching->GetMatchingArt(&spec, 1, &list, &count);
+        err = matching->GetMatchingArt(&criterion, 1, &list, &count);
         for (int32_t i = 0; err == kQvNoErr && i < count; ++i) {
             QvArtHandle art = static_cast<QvArtHandle*>(*list)[i];
             QvPathSegment seg{};

@@ -459,7 +459,7 @@ bool insideEnvelope(const doc::Document& d, const Art& art) {
     return false;
 }
 
-QvErr QV_API GetMatchingArt(const QvMatchSpec* specs, int16_t numSpecs, QvMemHandle* list,
+QvErr QV_API GetMatchingArt(const QvMatchSpec* criteria, int16_t numSpecs, QvMemHandle* list,
                             int32_t* count) {
     return guarded([&]() -> QvErr {
         if (!list || !count) return kQvBadParameterErr;
@@ -467,7 +467,7 @@ QvErr QV_API GetMatchingArt(const QvMatchSpec* specs, int16_t numSpecs, QvMemHan
         *count = 0;
         HostServices* hs = HostServices::current();
         doc::Document* d = currentDocument();
-        if (!hs || !d || numSpecs < 0 || (numSpecs > 0 && !specs)) return kQvBadParameterErr;
+        if (!hs || !d || numSpecs < 0 || (numSpecs > 0 && !criteria)) return kQvBadParameterErr;
         std::vector<QvArtHandle> found;
         // Walk order: parents before children, front to back. Each art is listed once;
         // art on locked or hidden layers and the contents of envelopes (edited through
@@ -478,7 +478,7 @@ QvErr QV_API GetMatchingArt(const QvMatchSpec* specs, int16_t numSpecs, QvMemHan
             const std::int32_t attrs = d->isSelected(id) ? kQvArtSelected : 0;
             const std::int16_t type = visibleType(a.type);
             for (int i = 0; i < numSpecs; ++i) {
-                const QvMatchSpec& s = specs[i];
+                const QvMatchSpec& s = criteria[i];
                 if (s.type == type && (attrs & s.whichAttr) == (s.attr & s.whichAttr)) {
                     found.push_back(artHandle(id));
                     break;

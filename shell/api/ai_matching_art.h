@@ -17,10 +17,10 @@ typedef struct QvMatchSpec {
 
 typedef struct QvMatchingArtSuite {
     QvUnusedSlot unused0;
-    // Every art that matches any spec, once, parents before children, front to back.
+    // Every art that matches any of the records, once, parents before children, front to back.
     // *list receives a new memory handle to an array of *count QvArtHandle, or null when
     // nothing matches; the caller disposes of it through "AI MdMemory Suite".
-    QvErr(QV_API* GetMatchingArt)(const QvMatchSpec* specs, int16_t numSpecs, QvMemHandle* list,
+    QvErr(QV_API* GetMatchingArt)(const QvMatchSpec* criteria, int16_t numSpecs, QvMemHandle* list,
                                   int32_t* count);
 } QvMatchingArtSuite;
 

@@ -155,9 +155,9 @@ QvErr QV_API updateMenuItem(QvMenuItemHandle, int32_t action, int32_t a, int32_t
 
 // --- selection and art ---------------------------------------------------------------
 
-QvErr QV_API getMatchingArt(const QvMatchSpec* specs, int16_t n, QvMemHandle* list,
+QvErr QV_API getMatchingArt(const QvMatchSpec* criteria, int16_t n, QvMemHandle* list,
                             int32_t* count) {
-    host().lastSpecs.assign(specs, specs + n);
+    host().lastSpecs.assign(criteria, criteria + n);
     if (host().failMatching) return host().failMatching;
     *count = static_cast<int32_t>(host().matches.size());
     *list = nullptr;
