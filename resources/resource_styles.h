@@ -23,7 +23,8 @@
 #define QV_STATIC_CLASS 0x0082
 
 /* Every dialog of the plug-ins: a modal frame with a caption, in the font of the template. */
-#define QV_DIALOG_STYLE (DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU)
+#define QV_DIALOG_STYLE \
+    (DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU)
 
 /* Version block values: a 32-bit Windows library. */
 #define QV_VOS_NT_WINDOWS32 0x00040004L

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config clang-format git
     libgtest-dev libgmock-dev libbenchmark-dev
     libpugixml-dev libcli11-dev nlohmann-json3-dev libcpp-httplib-dev
     librsvg2-dev librsvg2-bin

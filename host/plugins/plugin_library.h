@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "shell/api/message.h"
 #include "plugin_resources.h"
 #include "property_list.h"
+#include "shell/api/message.h"
 
 namespace qv::host {
 

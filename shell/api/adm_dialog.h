@@ -10,8 +10,8 @@ typedef struct QvADMDialogSuite {
     QvUnusedSlot unused0;
     // Run a modal dialog from template `templateId` of the plug-in's resources; returns
     // the ID of the item that closed it (1 = OK, 2 = Cancel), or 0 when it cannot open.
-    int32_t(QV_API* Modal)(QvPluginRef self, const char* name, int32_t templateId,
-                           int32_t style, QvDialogInitProc init, void* userData);
+    int32_t(QV_API* Modal)(QvPluginRef self, const char* name, int32_t templateId, int32_t style,
+                           QvDialogInitProc init, void* userData);
     QvUnusedSlot unused2_22[21];
     void*(QV_API* GetUserData)(QvDialogRef dialog);
     QvUnusedSlot unused24_37[14];

@@ -12,19 +12,19 @@ enum {
     kQvGroupArt = 1,
     kQvPathArt = 2,
     kQvCompoundPathArt = 3,
-    kQvPathDataArt = 8,  // matched by some filters; the stand-in host has none
-    kQvEnvelopeArt = 20, // an envelope: its content art and its envelope shape
-    kQvOpaqueArt = 21,   // kept by the host without interpretation (text, images, ...)
+    kQvPathDataArt = 8,   // matched by some filters; the stand-in host has none
+    kQvEnvelopeArt = 20,  // an envelope: its content art and its envelope shape
+    kQvOpaqueArt = 21,    // kept by the host without interpretation (text, images, ...)
 };
 
 // Paint orders for new and duplicated art.
 enum {
-    kQvPlaceAbove = 1,      // just in front of the reference art
-    kQvPlaceBelow = 2,      // just behind the reference art
+    kQvPlaceAbove = 1,  // just in front of the reference art
+    kQvPlaceBelow = 2,  // just behind the reference art
     kQvPlaceInsideOnTop = 3,
     kQvPlaceInsideOnBottom = 4,
-    kQvPlaceAboveAll = 5,   // frontmost in the current layer
-    kQvPlaceBelowAll = 6,   // backmost in the current layer
+    kQvPlaceAboveAll = 5,  // frontmost in the current layer
+    kQvPlaceBelowAll = 6,  // backmost in the current layer
 };
 
 typedef struct QvArtSuite {

@@ -10,17 +10,17 @@ struct QvBasicSuite;
 
 // Fields common to every message.
 typedef struct QvMessageData {
-    uint32_t check;                  // the host's marker; not used by plug-ins
-    QvPluginRef self;                // identifies the plug-in in host calls
-    void* globals;                   // kept by the host for the plug-in across unload/reload
-    const struct QvBasicSuite* basic;// acquire, release and compare strings
+    uint32_t check;                    // the host's marker; not used by plug-ins
+    QvPluginRef self;                  // identifies the plug-in in host calls
+    void* globals;                     // kept by the host for the plug-in across unload/reload
+    const struct QvBasicSuite* basic;  // acquire, release and compare strings
 } QvMessageData;
 
 // "AI Filter" messages.
 typedef struct QvFilterMessage {
     QvMessageData d;
-    QvFilterHandle filter;  // the filter the message is about
-    QvMemHandle parameters; // the filter's parameter block; owned by the host, null at first
+    QvFilterHandle filter;   // the filter the message is about
+    QvMemHandle parameters;  // the filter's parameter block; owned by the host, null at first
 } QvFilterMessage;
 
 typedef QvErr(QV_API* QvPluginMainProc)(const char* caller, const char* selector, void* message);

@@ -9,6 +9,6 @@
 
 typedef void(QV_API* QvUnusedSlot)(void);
 
-#define QV_SLOT_CHECK(Suite, member, offset32)                                     \
+#define QV_SLOT_CHECK(Suite, member, offset32)                                        \
     static_assert(offsetof(Suite, member) == ((offset32) / 4) * sizeof(QvUnusedSlot), \
                   #Suite "::" #member " must sit at byte " #offset32 " of the 32-bit table")

@@ -7,13 +7,13 @@
 // the others stand for paints the host keeps by reference (spot, pattern, gradient)
 // or for the absence of a colour.
 enum {
-    kQvGrayColor = 0,     // c[0] = gray ink, 1 = full ink (black)
-    kQvProcessColor = 1,  // c[0..3] = cyan, magenta, yellow, black inks, 1 = full ink
-    kQvCustomColor = 2,   // a named spot colour; c[] holds its process equivalent
-    kQvPatternColor = 3,  // a pattern paint kept by the host
-    kQvGradientColor = 4, // a gradient paint kept by the host
-    kQvThreeColor = 5,    // c[0..2] = red, green, blue, 0 = no light
-    kQvNoneColor = 6,     // no colour ("[None]")
+    kQvGrayColor = 0,      // c[0] = gray ink, 1 = full ink (black)
+    kQvProcessColor = 1,   // c[0..3] = cyan, magenta, yellow, black inks, 1 = full ink
+    kQvCustomColor = 2,    // a named spot colour; c[] holds its process equivalent
+    kQvPatternColor = 3,   // a pattern paint kept by the host
+    kQvGradientColor = 4,  // a gradient paint kept by the host
+    kQvThreeColor = 5,     // c[0..2] = red, green, blue, 0 = no light
+    kQvNoneColor = 6,      // no colour ("[None]")
     kQvRegistrationColor = 7,
 };
 
@@ -35,9 +35,9 @@ enum { kQvMiterJoin = 0, kQvRoundJoin = 1, kQvBevelJoin = 2 };
 typedef struct QvStrokeStyle {
     QvColor color;
     QvBool8 overprint;
-    QvReal width;      // points
-    QvReal dashOffset; // points
-    int16_t dashCount; // 0 = solid
+    QvReal width;       // points
+    QvReal dashOffset;  // points
+    int16_t dashCount;  // 0 = solid
     QvReal dash[kQvMaxDashes];
     int16_t cap;
     int16_t join;

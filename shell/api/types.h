@@ -15,7 +15,7 @@
 #endif
 
 // A four-character code packed with its first character in the most significant byte.
-#define QV_FOURCC(a, b, c, d)                                                     \
+#define QV_FOURCC(a, b, c, d)                                                    \
     ((int32_t)(((uint32_t)(uint8_t)(a) << 24) | ((uint32_t)(uint8_t)(b) << 16) | \
                ((uint32_t)(uint8_t)(c) << 8) | (uint32_t)(uint8_t)(d)))
 
@@ -24,11 +24,11 @@ typedef int32_t QvErr;
 
 enum {
     kQvNoErr = 0,
-    kQvStopErr = QV_FOURCC('S', 'T', 'O', 'P'),          // the user cancelled
-    kQvSuiteNotFoundErr = QV_FOURCC('S', '!', 'F', 'd'), // unknown suite name or version
-    kQvBadSelectionErr = QV_FOURCC('!', 's', 'e', 'l'),  // menu Go: selection not valid
-    kQvNoMemoryBlockErr = QV_FOURCC('!', 'M', 'E', 'M'), // no parameter block obtained
-    kQvLockedErr = QV_FOURCC('S', 'E', 'G', 'M'),        // art on a locked or hidden layer
+    kQvStopErr = QV_FOURCC('S', 'T', 'O', 'P'),           // the user cancelled
+    kQvSuiteNotFoundErr = QV_FOURCC('S', '!', 'F', 'd'),  // unknown suite name or version
+    kQvBadSelectionErr = QV_FOURCC('!', 's', 'e', 'l'),   // menu Go: selection not valid
+    kQvNoMemoryBlockErr = QV_FOURCC('!', 'M', 'E', 'M'),  // no parameter block obtained
+    kQvLockedErr = QV_FOURCC('S', 'E', 'G', 'M'),         // art on a locked or hidden layer
     kQvTooManySegmentsErr = QV_FOURCC('N', 'E', 'S', 'S'),
     kQvOutOfMemoryErr = -108,
     kQvBadParameterErr = QV_FOURCC('P', 'A', 'R', 'M'),  // null, dead or foreign handle
