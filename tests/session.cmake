@@ -9,3 +9,12 @@ if(TARGET qv_session)
         add_dependencies(session_test QV27_Angulon)
     endif()
 endif()
+
+# The shell's error report through the session, with QV27_Angulon's resources.
+if(TARGET qv_session AND TARGET qv_angulon)
+    qv_add_test(session_errors_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/session_errors_test.cpp
+                LIBS qv_session qv_shell qv_angulon)
+    if(TARGET QV27_Angulon)
+        add_dependencies(session_errors_test QV27_Angulon)
+    endif()
+endif()
