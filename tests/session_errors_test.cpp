@@ -1,0 +1,173 @@
+// The shell's error report through the real host: QV27_Angulon's own resources (its error
+// table and error dialog), the session's basic suite, the user suite's number conversions
+// and the dialog manager's error dialog, which prints what it shows to the error stream.
+//
+// The plug-in is the shell and the filter linked into this program, with the resources read
+// from the built library. A test-only message runs the shell's failure path around a
+// handler that answers the code under test; every other message goes to PluginMain, so that
+// start-up registers the filter and shut-down frees the globals as in the library.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "api/host_api.h"
+#include "error_report.h"
+#include "host/dialogs/manager.h"
+#include "plugin.h"
+#include "plugin_library.h"
+#include "session.h"
+#include "suites.h"
+
+namespace fs = std::filesystem;
+using namespace qv;
+
+namespace {
+
+constexpr const char* kTestCaller = "QV Test";
+constexpr const char* kFailSelector = "Fail";
+
+// What the test handler answers to kFailSelector.
+QvErr gHandlerResult = kQvNoErr;
+
+// PluginMain's frame around a handler: the suite table held through the message's basic
+// suite, a failure reported, the table released.
+extern "C" QvErr QV_API errorsMain(const char* caller, const char* selector, void* message) {
+    auto* data = static_cast<QvMessageData*>(message);
+    if (data && data->basic && caller && selector && data->basic->IsEqual(caller, kTestCaller) &&
+        data->basic->IsEqual(selector, kFailSelector)) {
+        const QvBasicSuite* basic = data->basic;
+        QvErr result = suitesAcquire(basic);
+        if (result == kQvNoErr) result = gHandlerResult;
+        if (result != kQvNoErr && result != kQvSuiteNotFoundErr) errorReport(data, result);
+        suitesRelease(basic);
+        return result;
+    }
+    return PluginMain(caller, selector, message);
+}
+
+class AngulonInProcess : public host::PluginModule {
+  public:
+    explicit AngulonInProcess(host::PluginResources resources) : resources_(std::move(resources)) {}
+    const std::string& deliverable() const override { return name_; }
+    QvPluginMainProc entry() const override { return &errorsMain; }
+    const host::PluginResources& resources() const override { return resources_; }
+
+  private:
+    std::string name_ = "QV27_Angulon";
+    host::PluginResources resources_;
+};
+
+fs::path angulonLibrary() {
+    return fs::path(QV_PLUGIN_DIR) / "QV27_Angulon.so";
+}
+
+// The text as the headless dialog prints it: bytes outside printable ASCII as \xNN (the
+// texts here are ASCII but for the bytes of a four-character code, which are never UTF-8).
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// The error dialog's line for a message and a code text.
+std::string errorLine(const std::string& message, const std::string& code) {
+    return "Plug-in Error: " + message + " (code " + code + ")\n";
+}
+
+constexpr const char* kMemory =
+    "The filter cannot complete because there isn't enough memory (RAM) available.";
+constexpr const char* kLocked =
+    "The filter cannot complete because a layer is locked or invisible.";
+constexpr const char* kBadSelection = "The selection is not valid for this filter.";
+constexpr const char* kUnknown = "The filter cannot complete because of an unknown error.";
+
+// The code's four characters, the most significant byte first.
+std::string fourCharacters(QvErr code) {
+    const auto bits = static_cast<std::uint32_t>(code);
+    return {static_cast<char>(bits >> 24), static_cast<char>(bits >> 16),
+            static_cast<char>(bits >> 8), static_cast<char>(bits)};
+}
+
+struct ReportCase {
+    const char* name;
+    QvErr code;
+    const char* message;   // null: nothing is shown
+    std::string codeText;  // the shell's code text
+};
+
+class SessionErrorReport : public ::testing::TestWithParam<ReportCase> {
+  protected:
+    void SetUp() override {
+        if (!fs::exists(angulonLibrary()))
+            GTEST_SKIP() << "QV27_Angulon is not built (" << angulonLibrary() << ")";
+        session = std::make_unique<host::Session>();
+        session->dialogs().setStreams(output, errors);
+        plugin = &session->add(
+            std::make_unique<AngulonInProcess>(host::readPluginResources(angulonLibrary())));
+        ASSERT_NE(session->filterOf(*plugin), nullptr) << "start-up registered the filter";
+        ASSERT_EQ(plugin->outstandingAcquisitions(), 0);
+        errors.str("");
+        output.str("");
+    }
+
+    std::ostringstream output, errors;
+    std::unique_ptr<host::Session> session;
+    host::LoadedPlugin* plugin = nullptr;
+};
+
+TEST_P(SessionErrorReport, ShowsTheTablesMessageAndTheCodeText) {
+    const ReportCase& c = GetParam();
+    gHandlerResult = c.code;
+    const int before = plugin->totalAcquisitions();
+
+    EXPECT_EQ(session->send(*plugin, kTestCaller, kFailSelector), c.code);
+
+    // The shell's code text keeps the code's own bytes; the dialog prints them readably.
+    const std::string expected =
+        c.message ? errorLine(c.message, escaped(c.codeText)) : std::string();
+    EXPECT_EQ(errors.str(), expected);
+    if (c.message) {
+        char text[16];
+        errorCodeText(c.code, text);
+        EXPECT_EQ(escaped(text), escaped(c.codeText));
+    }
+    EXPECT_EQ(output.str(), "");
+    EXPECT_GT(plugin->totalAcquisitions(), before) << "the message held the suite table";
+    EXPECT_EQ(plugin->outstandingAcquisitions(), 0) << "every acquisition was released";
+    EXPECT_EQ(suitesNesting(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, SessionErrorReport,
+    ::testing::Values(
+        ReportCase{"OutOfMemory", kQvOutOfMemoryErr, kMemory, "-108"},
+        ReportCase{"Memory271", 271, kMemory, "271"},
+        ReportCase{"LockedLayer", kQvLockedErr, kLocked, "SEGM"},
+        ReportCase{"BadSelection", kQvBadSelectionErr, kBadSelection, "!sel"},
+        ReportCase{"NoBlockFallsBack", kQvNoMemoryBlockErr, kUnknown, "!MEM"},
+        ReportCase{"MinusOne", -1, kUnknown, "-1"},
+        ReportCase{"LargestDecimal", 65535, kUnknown, "65535"},
+        // Outside -65536..65535: four characters, bytes FF FE FF FF, printed as
+        // "\xFF\xFE\xFF\xFF".
+        ReportCase{"FourCharactersBelowDecimals", -65537, kUnknown, fourCharacters(-65537)},
+        // A code whose characters would be a terminal command (ESC [ 2 J).
+        ReportCase{"ControlCharacters", QV_FOURCC('\x1B', '[', '2', 'J'), kUnknown, "\x1B[2J"},
+        ReportCase{"Cancelled", kQvStopErr, nullptr, ""},
+        ReportCase{"Success", kQvNoErr, nullptr, ""}),
+    [](const ::testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
