@@ -76,6 +76,13 @@ void errorCodeText(QvErr code, char* text) {
         snprintf(text, 16, "%d", static_cast<int>(code));
         return;
     }
+    // A code with a zero byte has no four-character text (it would end at that byte):
+    // it is shown as its decimal number instead.
+    const uint32_t bits = static_cast<uint32_t>(code);
+    if (!(bits >> 24) || !((bits >> 16) & 0xFF) || !((bits >> 8) & 0xFF) || !(bits & 0xFF)) {
+        snprintf(text, 16, "%ld", static_cast<long>(code));
+        return;
+    }
     unsigned char chars[5];
     copyString(text, fromLengthPrefixed(lengthPrefixedFromCode(code, chars)), 16);
 }

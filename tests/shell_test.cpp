@@ -643,6 +643,7 @@ TEST_F(ShellTest, ErrorReportShowsTheTablesMessageAndTheCodeText) {
         {65535, kUnknownMessage, "65535"},
         {-65536, kUnknownMessage, "-65536"},
         {-65537, kUnknownMessage, "\xFF\xFE\xFF\xFF"},
+        {0x00ABCDEF, kUnknownMessage, "11259375"},  // a zero byte has no character text
         {kQvStopErr, nullptr, ""},
         {0, nullptr, ""},
     };
