@@ -21,24 +21,6 @@
 #include "suite_registry.h"
 #include "suites.h"
 
-// The filter record the shell reads: the anchor-point filter's match records and
-// field positions.
-static const QvMatchSpec kAngulonSpecs[] = {{kQvPathArt, kQvArtSelected, kQvArtSelected},
-                                            {kQvPathDataArt, kQvArtSelected, kQvArtSelected}};
-static QvFilterDefinition angulonFilter() {
-    QvFilterDefinition f{};
-    f.pluginName = "QV27_Angulon";
-    f.matchSpecs = kAngulonSpecs;
-    f.matchSpecCount = 2;
-    f.perEntryPass = 1;
-    f.blockSize = static_cast<int32_t>(sizeof(AngulonParams));
-    f.engine = angulonEngine;
-    f.previewCurrentField = kAngulonPreviewCurrentField;
-    f.finalRunField = kAngulonFinalRunField;
-    return f;
-}
-extern const QvFilterDefinition kQvFilter = angulonFilter();
-
 namespace {
 
 constexpr int kPaths = 1000;

@@ -3,8 +3,7 @@
 // document as it was when the message began, and failures injected into chosen calls.
 //
 // The engine reaches the host only through the shell's suite pointers and the shell's
-// selection list and run steps. When the shell library is not part of the build, a
-// stand-in for those (at the end of this file) takes its place.
+// selection list and run steps; the filter record is the deliverable's own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,32 +23,12 @@
 #include "selection.h"
 #include "suites.h"
 
-#if defined(QV_ENGINE_TEST_REAL_HOST)
 #include <memory>
 
 #include "document/document.h"
 #include "host_services.h"
 #include "suite_registry.h"
-#include "svg.h"
-#endif
-
-// The filter record the shell reads: the anchor-point filter's match records and
-// field positions. The dialog and defaults are not needed here.
-static const QvMatchSpec kAngulonSpecs[] = {{kQvPathArt, kQvArtSelected, kQvArtSelected},
-                                            {kQvPathDataArt, kQvArtSelected, kQvArtSelected}};
-static QvFilterDefinition angulonFilter() {
-    QvFilterDefinition f{};
-    f.pluginName = "QV27_Angulon";
-    f.matchSpecs = kAngulonSpecs;
-    f.matchSpecCount = 2;
-    f.perEntryPass = 1;
-    f.blockSize = static_cast<int32_t>(sizeof(AngulonParams));
-    f.engine = angulonEngine;
-    f.previewCurrentField = kAngulonPreviewCurrentField;
-    f.finalRunField = kAngulonFinalRunField;
-    return f;
-}
-extern const QvFilterDefinition kQvFilter = angulonFilter();
+#include "svg/svg.h"
 
 namespace {
 
@@ -1083,7 +1062,6 @@ TEST_F(AngulonEngineTest, AMissingSuiteIsAnErrorNotACrash) {
 
 // ---------------------------------------------------------------------------------------
 // The engine on the host's own services and document, from a small SVG fixture.
-#if defined(QV_ENGINE_TEST_REAL_HOST)
 
 namespace {
 
@@ -1252,135 +1230,3 @@ TEST(AngulonEngineOnHost, FinalRunKeepsTheLastPreviewAndUndoRestoresTheDocument)
 }
 
 }  // namespace
-
-#endif
-
-// ---------------------------------------------------------------------------------------
-// Stand-in for the shell's selection list, run steps and suite pointers, for builds
-// without the shell library. It behaves as the shell's own: the list in the globals
-// block, undo before a run, redraw or release after it.
-#if defined(QV_ENGINE_TEST_SHELL_STANDIN)
-
-const QvBlocksSuite* sBlocks;
-const QvAccessSuite* sAccess;
-const QvMdMemorySuite* sMdMemory;
-const QvRealMathSuite* sRealMath;
-const QvArtSuite* sArt;
-const QvUserSuite* sUser;
-const QvDocumentSuite* sDocument;
-const QvDocumentViewSuite* sDocumentView;
-const QvUndoSuite* sUndo;
-const QvMatchingArtSuite* sMatchingArt;
-const QvPathSuite* sPath;
-const QvPathStyleSuite* sPathStyle;
-const QvRandomSuite* sRandom;
-const QvUnusedSuite* sTag;
-const QvBlendStyleSuite* sBlendStyle;
-const QvTransformArtSuite* sTransformArt;
-const QvEnvelopeSuite* sEnvelope;
-const QvSymbolSuite* sSymbol;
-const QvSwatchListSuite* sSwatchList;
-const QvUnusedSuite* sShapeConstruction;
-const QvRealBezierSuite* sRealBezier;
-const QvMenuSuite* sMenu;
-const QvFilterSuite* sFilter;
-const QvADMBasicSuite* sADMBasic;
-const QvADMDialogSuite* sADMDialog;
-const QvADMItemSuite* sADMItem;
-const QvUnusedSuite* sADMIcon;
-const QvUnusedSuite* sADMNotifier;
-const QvADMListSuite* sADMList;
-const QvADMEntrySuite* sADMEntry;
-const QvADMTrackerSuite* sADMTracker;
-
-QvGlobals* gGlobals;
-
-void selectionRelease(void) {
-    if (gGlobals->selection) {
-        sMdMemory->DisposeHandle(gGlobals->selection);
-        gGlobals->selection = nullptr;
-    }
-    gGlobals->selectionCount = -1;
-}
-
-QvErr selectionGather(void) {
-    gGlobals->selection = nullptr;
-    QV_REQUIRE_SUITE(sMatchingArt);
-    const QvErr err = sMatchingArt->GetMatchingArt(kQvFilter.matchSpecs, kQvFilter.matchSpecCount,
-                                                   &gGlobals->selection, &gGlobals->selectionCount);
-    if (err) return err;
-    if (gGlobals->selectionCount == 0) selectionRelease();
-    return kQvNoErr;
-}
-
-int32_t selectionCount(void) {
-    return gGlobals->selectionCount;
-}
-
-QvArtHandle selectionArt(int32_t index) {
-    if (!gGlobals->selection || index < 0 || index >= gGlobals->selectionCount) return nullptr;
-    return static_cast<QvArtHandle*>(*gGlobals->selection)[index];
-}
-
-static int32_t* blockField(void* block, int32_t index) {
-    return static_cast<int32_t*>(block) + index;
-}
-
-QvErr runBegin(void* block, QvBool8* keepPreview) {
-    int32_t* previewCurrent = blockField(block, kQvFilter.previewCurrentField);
-    *keepPreview = 0;
-    if (*blockField(block, kQvFilter.finalRunField) == 1 && *previewCurrent == 1) {
-        *previewCurrent = 0;
-        *keepPreview = 1;
-        return kQvNoErr;
-    }
-    if (!sUndo) return runFail(kQvSuiteNotFoundErr);
-    const QvErr err = sUndo->UndoChanges();
-    if (err) return runFail(err);
-    if (selectionCount() == -1) selectionGather();
-    return kQvNoErr;
-}
-
-QvErr runEnd(void* block) {
-    if (*blockField(block, kQvFilter.finalRunField) == 0) {
-        if (sDocument) sDocument->RedrawDocument();
-    } else {
-        selectionRelease();
-    }
-    return kQvNoErr;
-}
-
-QvErr runFail(QvErr code) {
-    selectionRelease();
-    return code;
-}
-
-void drawWarp(QvWarpDraw* warp) {
-    warp->style = static_cast<int16_t>(18.0f * sRandom->FloatRnd());
-    QvReal sign = sRandom->FloatRnd() > 0.5f ? -1.0f : 1.0f;
-    warp->bend = sign * sRandom->FloatRnd();
-    sign = sRandom->FloatRnd() > 0.5f ? -1.0f : 1.0f;
-    warp->horizontal = sign * sRandom->FloatRnd();
-    sign = sRandom->FloatRnd() > 0.5f ? -1.0f : 1.0f;
-    warp->vertical = sign * sRandom->FloatRnd();
-    warp->rotate90 = sRandom->FloatRnd() > 0.5f ? 1 : 0;
-}
-
-QvErr makeWarpEnvelope(QvArtHandle art, QvArtHandle* envelope) {
-    QV_REQUIRE_SUITE(sArt);
-    QV_REQUIRE_SUITE(sEnvelope);
-    QvArtHandle shape = nullptr;
-    QvErr err = sArt->DuplicateArt(art, kQvPlaceAboveAll, art, &shape);
-    if (err) return err;
-    const QvEnvelopeOptions options = {0, 50};
-    return sEnvelope->MakeEnvelope(&art, 1, shape, &options, envelope);
-}
-
-QvErr applyWarp(QvArtHandle envelope, const QvWarpDraw* warp) {
-    if (warp->style < kQvFirstWarpStyle || warp->style > kQvLastWarpStyle) return kQvNoErr;
-    QV_REQUIRE_SUITE(sEnvelope);
-    return sEnvelope->SetEnvelopeWarp(envelope, warp->style, warp->bend, warp->horizontal,
-                                      warp->vertical, warp->rotate90);
-}
-
-#endif
