@@ -190,11 +190,13 @@ void setEvenOdd(QvArtHandle path) {
 }
 
 QvErr transformPath(QvArtHandle path, const AngulonParams& params, const RunAmounts& a) {
-    // A run length below 1 counts as 1; a negative skip as none.
-    const int32_t runLength = params.patternRun < 1 ? 1 : params.patternRun;
+    // The first run is at least one segment long; after a skip the run counter starts again
+    // from `patternRun` as stored, so a run length below 1 (which the dialog never gives)
+    // ends the pattern after its first skip. A negative skip counts as none: counting it down
+    // would never reach 0 and would leave the rest of the path untouched.
     const int32_t skipLength = params.patternSkip < 0 ? 0 : params.patternSkip;
     int32_t skip = 0;
-    int32_t run = runLength;
+    int32_t run = params.patternRun < 1 ? 1 : params.patternRun;
 
     int16_t count = 0;
     QvErr err = sPath->GetPathSegmentCount(path, &count);
@@ -213,7 +215,7 @@ QvErr transformPath(QvArtHandle path, const AngulonParams& params, const RunAmou
     for (int32_t j = 0; j < count; ++j) {
         if (skip != 0) {
             --skip;
-            run = runLength;
+            run = params.patternRun;
             continue;
         }
         err = transformSegment(path, static_cast<int16_t>(j), params, a, centre);

@@ -661,12 +661,13 @@ TEST_F(AngulonEngineTest, FollowsTheSkipRunPatternOnEveryPath) {
         const char* mask;
     };
     const Case cases[] = {
-        {1, 0, "TTTTTTTTTT"},                            // no skip: everything
-        {2, 3, "TT___TT___"},                            // two transformed, three left, again
-        {1, 1, "T_T_T_T_T_"},                            // " Inout skip 1"
-        {3, 1, "TTT_TTT_TT"},     {0, 1, "T_T_T_T_T_"},  // a run below 1 counts as 1, on every run
-        {-4, 2, "T__T__T__T"},                           // also negative
-        {1, -2, "TTTTTTTTTT"},                           // a negative skip counts as none
+        {1, 0, "TTTTTTTTTT"},  // no skip: everything
+        {2, 3, "TT___TT___"},  // two transformed, three left, again
+        {1, 1, "T_T_T_T_T_"},  // " Inout skip 1"
+        {3, 1, "TTT_TTT_TT"},
+        {0, 1, "T_TTTTTTTT"},   // a run below 1 is 1 for the first run, then never ends
+        {-4, 2, "T__TTTTTTT"},  // also negative
+        {1, -2, "TTTTTTTTTT"},  // a negative skip counts as none
         {100, 100, "TTTTTTTTTT"},
     };
     for (const Case& c : cases) {
