@@ -333,16 +333,7 @@ Invocation Session::invoke(RegisteredFilter& filter, std::shared_ptr<adm::EventS
     TransactionGuard guard(document);
     const QvErr parameters = sendFilterMessage(filter, kQvGetParametersSelector);
     const auto failure = parts_->dialogs.takeFailure();
-    if (parameters == kQvNoErr && !failure) {
-        const QvErr go = sendFilterMessage(filter, kQvGoSelector);
-        if (go != kQvNoErr) {
-            document.rollback();
-            return {Invocation::Outcome::Failed, go, kQvGoSelector, {}};
-        }
-        document.commit();
-        lastFilter_ = &filter;
-        return {};
-    }
+    if (parameters == kQvNoErr && !failure) return goAndCommit(filter);
 
     // Cancelled or failed: the plug-in has undone its previews; whatever is left goes too,
     // and nothing enters the undo history.
@@ -366,6 +357,11 @@ Invocation Session::repeat(RegisteredFilter& filter) {
                            "dialog first");
     document.begin();
     TransactionGuard guard(document);
+    return goAndCommit(filter);
+}
+
+Invocation Session::goAndCommit(RegisteredFilter& filter) {
+    doc::Document& document = parts_->document;
     const QvErr go = sendFilterMessage(filter, kQvGoSelector);
     if (go != kQvNoErr) {
         document.rollback();

@@ -210,6 +210,9 @@ class Session {
 
     QvErr dispatch(LoadedPlugin& plugin, const char* caller, const char* selector, void* message);
     QvErr sendFilterMessage(RegisteredFilter& filter, const char* selector);
+    // "AI Go" inside the open transaction; it becomes one undo step when Go answers 0,
+    // and is rolled back otherwise.
+    Invocation goAndCommit(RegisteredFilter& filter);
 
     struct Parts;  // document, host services, dialog manager
     SuiteRegistry registry_;
