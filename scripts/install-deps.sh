@@ -7,7 +7,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libpugixml-dev libcli11-dev nlohmann-json3-dev libcpp-httplib-dev
     librsvg2-dev librsvg2-bin
-    binutils-mingw-w64-i686
+    binutils-mingw-w64-i686 g++-mingw-w64-i686
 )
 
 missing=()
