@@ -307,9 +307,9 @@ TEST(PathData, WrittenDataReadsBackTheSameCoordinates) {
         const auto b = parse(svg::writePathData(a, 11));
         EXPECT_TRUE(nearGeometry(a, b, 1e-11)) << d << " -> " << svg::writePathData(a, 11);
     }
-    // Lines come out as L, curves as C, closed subpaths with Z; no "-0".
+    // Absolute M, C and Z only: a line is a cubic with its handles on its anchors; no "-0".
     EXPECT_EQ(svg::writePathData(parse("M 0,0 L -0.0000000000001,5 Q 5,5 5,0 Z"), 9),
-              "M 0,0 L 0,5 C 3.333333333,5 5,3.333333333 5,0 Z");
+              "M 0,0 C 0,0 0,5 0,5 C 3.333333333,5 5,3.333333333 5,0 Z");
 }
 
 // --- Transforms --------------------------------------------------------------------------
@@ -660,7 +660,7 @@ TEST(Export, ChangedGeometryIsWrittenAsNewPathDataInItsOwnUserSpace) {
     ASSERT_TRUE(x.load_string(text->c_str()));
     auto pe =
         x.find_node([](pugi::xml_node n) { return std::string(n.attribute("id").value()) == "p"; });
-    EXPECT_STREQ(pe.attribute("d").value(), "M 1,1 L 3,1");  // in the path's own units
+    EXPECT_STREQ(pe.attribute("d").value(), "M 1,1 C 1,1 3,1 3,1");  // in the path's own units
     EXPECT_STREQ(pe.attribute("transform").value(), "scale(2)");
     EXPECT_STREQ(pe.attribute("class").value(), "k");
     EXPECT_FALSE(pe.attribute("sodipodi:nodetypes"));  // stale once the geometry changed
@@ -683,7 +683,7 @@ TEST(Export, SinglePrecisionCoordinatesPrintAsTheirShortestDecimals) {
     pm.segments[1].p = pm.segments[1].in = pm.segments[1].out = moved;
     auto text = svg::exportSvgText(d);
     ASSERT_TRUE(text);
-    EXPECT_NE(text->find(R"(d="M 1,1 L 2.3,2.3")"), std::string::npos) << *text;
+    EXPECT_NE(text->find(R"(d="M 1,1 C 1,1 2.3,2.3 2.3,2.3")"), std::string::npos) << *text;
 }
 
 // Handles SVG path data has no place for (an open path's outer handles) are kept beside it.

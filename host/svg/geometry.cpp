@@ -497,18 +497,14 @@ std::string writePathData(const std::vector<Subpath>& subpaths, int decimals) {
         out += ',';
         out += formatNumber(p.v, decimals);
     };
+    // Every segment is a cubic, absolute: a straight one has its handles on its anchors.
     auto seg = [&](const Segment& a, const Segment& b) {
-        if (a.out == a.p && b.in == b.p) {
-            out += " L ";
-            pt(b.p);
-        } else {
-            out += " C ";
-            pt(a.out);
-            out += ' ';
-            pt(b.in);
-            out += ' ';
-            pt(b.p);
-        }
+        out += " C ";
+        pt(a.out);
+        out += ' ';
+        pt(b.in);
+        out += ' ';
+        pt(b.p);
     };
     for (const Subpath& sp : subpaths) {
         if (sp.segments.empty()) continue;
