@@ -26,9 +26,9 @@
 //
 // Geometry: artwork h = x − minX, v = minY + height − y of the root's viewBox (one user unit
 // is one point). Changed paths are written as absolute M, C and Z (a straight segment is a
-// cubic with its handles on its anchors) in their own user space (their transform and their groups'
-// are kept), with about 12 significant digits of the document's size and never more than 15
-// (printedPrecision).
+// cubic with its handles on its anchors) in their own user space (their transform and their
+// groups' are kept), with about 12 significant digits of the document's size and never more
+// than 15 (printedPrecision).
 #pragma once
 
 #include <filesystem>
