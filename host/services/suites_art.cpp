@@ -20,11 +20,6 @@ using doc::Art;
 using doc::ArtId;
 using doc::ArtType;
 
-doc::Document* currentDocument() {
-    HostServices* hs = HostServices::current();
-    return hs ? hs->document() : nullptr;
-}
-
 // The art a handle names in the bound document.
 struct Target {
     doc::Document* doc = nullptr;
@@ -81,18 +76,6 @@ double keepHandle(double old, QvReal incoming, QvReal anchorIn, double anchor) {
 doc::Point keepHandle(doc::Point old, QvRealPoint in, QvRealPoint anchorIn, doc::Point anchor) {
     return {keepHandle(old.h, in.h, anchorIn.h, anchor.h),
             keepHandle(old.v, in.v, anchorIn.v, anchor.v)};
-}
-
-// Runs a suite function body; an exception never crosses into the plug-in.
-template <class F>
-QvErr guarded(F&& body) noexcept {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return kQvOutOfMemoryErr;
-    } catch (...) {
-        return kQvBadParameterErr;
-    }
 }
 
 // ---- AI Art Suite -----------------------------------------------------------------------

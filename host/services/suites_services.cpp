@@ -18,22 +18,6 @@ namespace qv::host {
 
 namespace {
 
-template <class F>
-QvErr guarded(F&& body) noexcept {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return kQvOutOfMemoryErr;
-    } catch (...) {
-        return kQvBadParameterErr;
-    }
-}
-
-doc::Document* currentDocument() {
-    HostServices* hs = HostServices::current();
-    return hs ? hs->document() : nullptr;
-}
-
 QvReal real(double d) {
     return static_cast<QvReal>(d);
 }
