@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <exception>
 
 #include "host/dialogs/manager.h"
+#include "host/services/suite_guard.h"
 
 namespace qv::adm {
 
@@ -15,23 +15,7 @@ DialogManager* manager() {
     return installedDialogManager();
 }
 
-// The suites are called from plug-in code: no exception may leave them.
-template <class R, class F>
-R shielded(R fallback, F&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return fallback;
-    }
-}
-
-template <class F>
-void shieldedVoid(F&& body) noexcept {
-    try {
-        body();
-    } catch (...) {
-    }
-}
+using host::shielded;
 
 Item* itemOf(QvItemRef ref) {
     DialogManager* m = manager();
@@ -63,7 +47,7 @@ QvErr QV_API getIndexString(QvPluginRef self, int32_t listId, int32_t index, cha
 }
 
 void QV_API messageAlert(const char* text) {
-    shieldedVoid([&] {
+    shielded([&] {
         if (DialogManager* m = manager()) m->alert(text ? text : "");
     });
 }
@@ -151,14 +135,14 @@ void QV_API setNotifyProc(QvItemRef ref, QvItemNotifyProc proc) {
 }
 
 void QV_API defaultNotify(QvItemRef ref, QvNotifierRef) {
-    shieldedVoid([&] {
+    shielded([&] {
         DialogManager* m = manager();
         if (Item* item = itemOf(ref); m && item) m->defaultNotify(*item);
     });
 }
 
 void QV_API sendNotify(QvItemRef ref, const char* type) {
-    shieldedVoid([&] {
+    shielded([&] {
         DialogManager* m = manager();
         if (Item* item = itemOf(ref); m && item)
             m->sendNotify(*item, type ? type : kQvUserChangedNotifier);
@@ -191,7 +175,7 @@ void QV_API setFont(QvItemRef ref, int32_t font) {
 }
 
 void QV_API setText(QvItemRef ref, const char* text) {
-    shieldedVoid([&] {
+    shielded([&] {
         if (Item* item = itemOf(ref)) item->text = text ? text : "";
     });
 }
@@ -297,7 +281,7 @@ void QV_API selectEntry(QvEntryRef ref, QvBool8 select) {
 }
 
 void QV_API setEntryText(QvEntryRef ref, const char* text) {
-    shieldedVoid([&] {
+    shielded([&] {
         if (Entry* e = entryOf(ref)) e->text = text ? text : "";
     });
 }

@@ -2,10 +2,10 @@
 // "AI Filter Suite" and "AI Menu Suite". They are plain function tables; each operation finds
 // the session through Session::current() and never lets an exception reach the plug-in.
 #include <cstring>
-#include <new>
 
 #include "session.h"
 #include "session_suites.h"
+#include "suite_guard.h"
 
 namespace qv::host {
 
@@ -29,7 +29,7 @@ struct SessionSuites {
         if (suite) *suite = nullptr;
         Session* session = Session::current();
         if (!session || !name || !suite) return kQvBadParameterErr;
-        try {
+        return guarded([&]() -> QvErr {
             const void* table = session->registry_.find(name, version);
             if (!table) return kQvSuiteNotFoundErr;
             if (LoadedPlugin* plugin = caller(*session)) {
@@ -38,15 +38,13 @@ struct SessionSuites {
             }
             *suite = table;
             return kQvNoErr;
-        } catch (const std::bad_alloc&) {
-            return kQvOutOfMemoryErr;
-        }
+        });
     }
 
     static QvErr QV_API releaseSuite(const char* name, std::int32_t version) {
         Session* session = Session::current();
         if (!session || !name) return kQvBadParameterErr;
-        try {
+        return guarded([&]() -> QvErr {
             if (!session->registry_.find(name, version)) return kQvSuiteNotFoundErr;
             LoadedPlugin* plugin = caller(*session);
             if (!plugin) return kQvNoErr;
@@ -56,9 +54,7 @@ struct SessionSuites {
             if (it == plugin->acquisitions_.end() || it->second <= 0) return kQvBadParameterErr;
             if (--it->second == 0) plugin->acquisitions_.erase(it);
             return kQvNoErr;
-        } catch (const std::bad_alloc&) {
-            return kQvOutOfMemoryErr;
-        }
+        });
     }
 
     static QvBool8 QV_API isEqual(const char* a, const char* b) {
@@ -75,7 +71,7 @@ struct SessionSuites {
             return kQvBadParameterErr;
         LoadedPlugin* plugin = session->pluginFor(self);
         if (!plugin) return kQvBadParameterErr;
-        try {
+        return guarded([&]() -> QvErr {
             auto entry = std::make_unique<RegisteredFilter>();
             entry->plugin = plugin;
             entry->name = name;
@@ -84,9 +80,7 @@ struct SessionSuites {
             *filter = reinterpret_cast<QvFilterHandle>(entry.get());
             session->filters_.push_back(std::move(entry));
             return kQvNoErr;
-        } catch (const std::bad_alloc&) {
-            return kQvOutOfMemoryErr;
-        }
+        });
     }
 
     static QvErr QV_API getFilterMenuItem(QvFilterHandle handle, QvMenuItemHandle* item) {
