@@ -75,26 +75,13 @@ void bindSuites(const qv::host::SuiteRegistry& registry) {
     bind(registry, sEnvelope, kQvEnvelopeSuite, kQvEnvelopeSuiteVersion);
 }
 
-AngulonParams defaults() {
-    AngulonParams p{};
-    p.preview = 1;
-    p.page = 1;
-    p.patternRun = 1;
-    p.viewZoom = 100.0f;
-    return p;
-}
-
 // Settings of the runs measured.
 enum Settings { kDefaults, kInout, kRotatedRandom };
 
 AngulonParams settings(int which) {
-    AngulonParams p = defaults();
-    if (which == kInout || which == kRotatedRandom) {  // " Inout 1"
-        p.inScaleH = 400;
-        p.inScaleV = -400;
-        p.outScaleH = 400;
-        p.outScaleV = -400;
-    }
+    AngulonParams p{};
+    angulonFillDefaults(&p);
+    if (which == kInout || which == kRotatedRandom) angulonApplyPreset(&p, 7);  // " Inout 1"
     if (which == kRotatedRandom) {  // rotation, interpolation and every per-segment draw
         p.rotate = 90;
         p.interpolateAnchor = 30;

@@ -439,10 +439,7 @@ struct Suites {
 // The block as a new filter gets it.
 AngulonParams defaultParams() {
     AngulonParams p{};
-    p.preview = 1;
-    p.page = 1;
-    p.patternRun = 1;
-    p.viewZoom = 100.0f;
+    angulonFillDefaults(&p);
     return p;
 }
 
