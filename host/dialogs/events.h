@@ -44,6 +44,8 @@ struct Event {
     double number = 0;
     std::optional<bool> checked;
     double h = 0, v = 0;
+    // Keys held during a pick; none: the drag modifier alone, as a drag with the mouse.
+    std::optional<std::uint32_t> modifiers;
     // How the user wrote the action, for messages ("--set 7=12"); made up when empty.
     std::string action;
 

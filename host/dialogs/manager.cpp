@@ -572,7 +572,7 @@ void DialogManager::apply(Dialog& dialog, const Event& event) {
                 fail(itemName(item) + " is not a value picker");
             requireUsable(item, event);
             Tracker tracker;
-            tracker.modifiers = kQvTrackDragModifier;
+            tracker.modifiers = event.modifiers.value_or(kQvTrackDragModifier);
             if (converter_) {
                 tracker.point = converter_(event.h, event.v);
             } else {

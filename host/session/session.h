@@ -174,6 +174,10 @@ class Session {
     Invocation invoke(RegisteredFilter& filter, std::shared_ptr<adm::EventSource> events);
     // "AI Go" alone on the kept parameter block: repeats the filter without its dialog.
     Invocation repeat(RegisteredFilter& filter);
+    // One "AI Filter" message on the filter's kept block, outside any transaction or event
+    // source binding: invoke() and repeat() build on it; test hosts send "AI Get Parameters"
+    // and "AI Go" apart with it. A block the plug-in makes becomes the kept block.
+    QvErr sendFilterMessage(RegisteredFilter& filter, const char* selector);
     // The filter last applied, or null.
     RegisteredFilter* lastFilter() const { return lastFilter_; }
 
@@ -200,6 +204,9 @@ class Session {
     adm::DialogManager& dialogs();
     HostServices& hostServices();
     const SuiteRegistry& registry() const { return registry_; }
+    // The registry itself, for test hosts that put an instrumented copy of a table in place
+    // of the real one before the plug-in acquires it.
+    SuiteRegistry& registry() { return registry_; }
 
     // The session the plug-in side is talking to (the one alive), or null.
     static Session* current();
@@ -209,7 +216,6 @@ class Session {
     class MessageScope;
 
     QvErr dispatch(LoadedPlugin& plugin, const char* caller, const char* selector, void* message);
-    QvErr sendFilterMessage(RegisteredFilter& filter, const char* selector);
     // "AI Go" inside the open transaction; it becomes one undo step when Go answers 0,
     // and is rolled back otherwise.
     Invocation goAndCommit(RegisteredFilter& filter);
