@@ -2,7 +2,7 @@
 #include "params.h"
 
 #include "block.h"
-#include "engine_steps.h"
+#include "random.h"
 #include "suites.h"
 
 const char* const kAngulonPresetNames[kAngulonPresetCount] = {

@@ -33,13 +33,9 @@ typedef struct AngulonParams {
     QvBool32 dialogBoundsSaved;   // 28 1 once dialogBounds is valid
 } AngulonParams;
 
-enum { kAngulonPreviewCurrentField = 23, kAngulonFinalRunField = 22 };
-
 static_assert(sizeof(AngulonParams) == 29 * 4, "the block is 29 fields of 32 bits");
-static_assert(offsetof(AngulonParams, previewCurrent) == kAngulonPreviewCurrentField * 4,
-              "previewCurrent is field 23");
-static_assert(offsetof(AngulonParams, finalRun) == kAngulonFinalRunField * 4,
-              "finalRun is field 22");
+static_assert(offsetof(AngulonParams, previewCurrent) == 23 * 4, "previewCurrent is field 23");
+static_assert(offsetof(AngulonParams, finalRun) == 22 * 4, "finalRun is field 22");
 static_assert(offsetof(AngulonParams, dialogBoundsSaved) == 28 * 4, "dialogBoundsSaved is 28");
 
 // The 32-bit field index of a block member.

@@ -12,14 +12,16 @@
 
 #include "document/document.h"
 #include "engine.h"
-#include "engine_steps.h"
+#include "engine_frame.h"
 #include "filter.h"
 #include "globals.h"
 #include "host_services.h"
 #include "params.h"
+#include "random.h"
 #include "selection.h"
 #include "suite_registry.h"
 #include "suites.h"
+#include "warp.h"
 
 namespace {
 

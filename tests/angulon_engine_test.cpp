@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "engine.h"
-#include "engine_steps.h"
+#include "engine_frame.h"
 #include "filter.h"
 #include "globals.h"
 #include "params.h"
+#include "random.h"
 #include "selection.h"
 #include "suites.h"
+#include "warp.h"
 
 #include <memory>
 
@@ -974,8 +976,15 @@ TEST_F(AngulonEngineTest, AFailingHostCallReleasesTheListAndReturnsItsCode) {
         {"UndoChanges", 1, [](AngulonParams&) {}, 0},
         {"GetPathSegmentCount", 1, [](AngulonParams&) {}, 0},
         {"GetArtBounds", 1, [](AngulonParams& p) { p.anchorCenter = 1; }, 0},
-        {"GetPathSegments", 2, [](AngulonParams&) {}, 1},
-        {"SetPathSegments", 3, [](AngulonParams&) {}, 2},
+        // A path's segments are read in one call and written in one call per run.
+        {"GetPathSegments", 1, [](AngulonParams&) {}, 0},
+        {"SetPathSegments", 1, [](AngulonParams&) {}, 0},
+        {"SetPathSegments", 2,
+         [](AngulonParams& p) {
+             p.patternRun = 2;
+             p.patternSkip = 1;
+         },
+         2},
         {"GetArtBounds", 1, [](AngulonParams& p) { p.rotate = 45; }, 5},
         {"TransformArt", 1, [](AngulonParams& p) { p.rotate = 45; }, 5},
         {"DuplicateArt", 1, [](AngulonParams& p) { p.warpRandom = 1; }, 5},
