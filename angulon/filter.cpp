@@ -58,6 +58,8 @@ const QvFilterDefinition kQvFilter = {
     .matchSpecCount = qvCount(kMatchSpecs),
     .perEntryPass = 1,
     .blockSize = sizeof(AngulonParams),
+    .blockFields = kAngulonBlockFields,
+    .blockFieldCount = qvCount(kAngulonBlockFields),
     .fields =
         {
             .preview = F(preview),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "api/types.h"
+#include "block.h"
 
 typedef struct AngulonParams {
     QvBool32 preview;             // 0  "Preview": run the engine on every change
@@ -42,6 +43,9 @@ static_assert(offsetof(AngulonParams, dialogBoundsSaved) == 28 * 4, "dialogBound
 #define ANGULON_FIELD(member) (static_cast<int32_t>(offsetof(AngulonParams, member) / 4))
 
 enum { kAngulonPresetCount = 13 };
+
+// The block's 26 members (29 fields of 32 bits), in order.
+extern const QvBlockField kAngulonBlockFields[26];
 
 // Entries of the settings popup, IDs 0 .. 12, and of the link popup, IDs 0 .. 3.
 extern const char* const kAngulonPresetNames[kAngulonPresetCount];

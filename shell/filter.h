@@ -55,6 +55,9 @@ typedef struct QvFilterDefinition {
     int16_t matchSpecCount = 0;
     QvBool8 perEntryPass = 0;  // blank members of selected compound paths after the gather
     int32_t blockSize = 0;     // bytes of the parameter block
+    // The block's members in order, for the check of the tables against the block.
+    const QvBlockField* blockFields = nullptr;
+    int32_t blockFieldCount = 0;
     QvShellFields fields = {};
     QvFillDefaultsProc fillDefaults = nullptr;
     QvDialogInitProc dialogInit = nullptr;  // the shell's dialogInit, or the filter's own
