@@ -177,6 +177,14 @@ const QvItemSpec* specOfItem(QvDialogRef dialog, QvItemRef item) {
     return nullptr;
 }
 
+// The dialog of the item a procedure runs for, and its block (the dialog's user data);
+// false when either is missing.
+bool itemContext(QvItemRef item, QvDialogRef* dialog, void** block) {
+    *dialog = sADMItem->GetDialog(item);
+    *block = *dialog ? sADMDialog->GetUserData(*dialog) : nullptr;
+    return *block != nullptr;
+}
+
 void sendChanged(QvDialogRef dialog, int32_t id) {
     if (QvItemRef item = sADMDialog->GetItem(dialog, id))
         sADMItem->SendNotify(item, kQvUserChangedNotifier);
@@ -288,9 +296,9 @@ QvErr QV_API dialogInit(QvDialogRef dialog) {
 QvErr QV_API dialogCommonNotify(QvItemRef item, QvNotifierRef notifier) {
     if (!dialogSuitesPresent()) return kQvSuiteNotFoundErr;
     sADMItem->DefaultNotify(item, notifier);
-    QvDialogRef dialog = sADMItem->GetDialog(item);
-    void* block = dialog ? sADMDialog->GetUserData(dialog) : nullptr;
-    if (!block) return kQvBadParameterErr;
+    QvDialogRef dialog = nullptr;
+    void* block = nullptr;
+    if (!itemContext(item, &dialog, &block)) return kQvBadParameterErr;
     const QvDialogSpec& d = *tables();
 
     const QvShellFields& f = fields();
@@ -312,9 +320,9 @@ QvErr QV_API dialogCommonNotify(QvItemRef item, QvNotifierRef notifier) {
 
 QvErr QV_API dialogPageNotify(QvItemRef item, QvNotifierRef) {
     if (!dialogSuitesPresent()) return kQvSuiteNotFoundErr;
-    QvDialogRef dialog = sADMItem->GetDialog(item);
-    void* block = dialog ? sADMDialog->GetUserData(dialog) : nullptr;
-    if (!block) return kQvBadParameterErr;
+    QvDialogRef dialog = nullptr;
+    void* block = nullptr;
+    if (!itemContext(item, &dialog, &block)) return kQvBadParameterErr;
     const QvDialogSpec& d = *tables();
 
     int32_t chosen = 0;
@@ -340,9 +348,9 @@ QvErr QV_API dialogPageNotify(QvItemRef item, QvNotifierRef) {
 QvErr QV_API dialogOKNotify(QvItemRef item, QvNotifierRef notifier) {
     if (!dialogSuitesPresent()) return kQvSuiteNotFoundErr;
     sADMItem->DefaultNotify(item, notifier);
-    QvDialogRef dialog = sADMItem->GetDialog(item);
-    void* block = dialog ? sADMDialog->GetUserData(dialog) : nullptr;
-    if (!block) return kQvBadParameterErr;
+    QvDialogRef dialog = nullptr;
+    void* block = nullptr;
+    if (!itemContext(item, &dialog, &block)) return kQvBadParameterErr;
     saveBounds(dialog, block);
     return kQvNoErr;
 }
@@ -363,9 +371,9 @@ QvErr QV_API dialogZoomNotify(QvItemRef item, QvNotifierRef) {
 QvErr QV_API dialogPresetNotify(QvItemRef item, QvNotifierRef notifier) {
     if (!dialogSuitesPresent()) return kQvSuiteNotFoundErr;
     sADMItem->DefaultNotify(item, notifier);
-    QvDialogRef dialog = sADMItem->GetDialog(item);
-    void* block = dialog ? sADMDialog->GetUserData(dialog) : nullptr;
-    if (!block) return kQvBadParameterErr;
+    QvDialogRef dialog = nullptr;
+    void* block = nullptr;
+    if (!itemContext(item, &dialog, &block)) return kQvBadParameterErr;
     int32_t choice = 0;
     if (!activeEntryID(item, &choice)) return kQvNoErr;
     blockSetInt(block, fields().settingsChoice, choice);
@@ -377,9 +385,9 @@ QvErr QV_API dialogPresetNotify(QvItemRef item, QvNotifierRef notifier) {
 QvErr QV_API dialogTumbleNotify(QvItemRef item, QvNotifierRef notifier) {
     if (!dialogSuitesPresent()) return kQvSuiteNotFoundErr;
     sADMItem->DefaultNotify(item, notifier);
-    QvDialogRef dialog = sADMItem->GetDialog(item);
-    void* block = dialog ? sADMDialog->GetUserData(dialog) : nullptr;
-    if (!block) return kQvBadParameterErr;
+    QvDialogRef dialog = nullptr;
+    void* block = nullptr;
+    if (!itemContext(item, &dialog, &block)) return kQvBadParameterErr;
     if (tables()->tumble) {
         QvErr error = tables()->tumble(block);
         if (error != kQvNoErr) return error;
@@ -419,9 +427,9 @@ QvErr dialogPickValue(const QvPickFormula& formula, const QvPickContext* ctx, do
 
 QvBool8 QV_API dialogPickerTrack(QvItemRef item, QvTrackerRef tracker) {
     if (!dialogSuitesPresent() || !sADMTracker) return 1;
-    QvDialogRef dialog = sADMItem->GetDialog(item);
-    void* block = dialog ? sADMDialog->GetUserData(dialog) : nullptr;
-    if (!block) return 1;
+    QvDialogRef dialog = nullptr;
+    void* block = nullptr;
+    if (!itemContext(item, &dialog, &block)) return 1;
     const QvDialogSpec& d = *tables();
 
     if (sADMTracker->GetModifiers(tracker) & kQvTrackDragModifier) {
