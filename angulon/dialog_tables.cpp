@@ -2,9 +2,8 @@
 // three page buttons, described as tables for the shell's dialog.
 #include "dialog_tables.h"
 
-#include "block.h"
+#include "filter.h"
 #include "params.h"
-#include "suites.h"
 
 namespace {
 
@@ -12,83 +11,82 @@ namespace {
 
 constexpr uint8_t kHidden = kQvItemCreateHidden;
 
+// 1/12 in single precision, as the pattern pickers use it.
+constexpr QvReal kTwelfth = 0.0833333358f;
+
 // Items in creation order. Items of pages 2 and 3 are created hidden.
 // clang-format off
 const QvItemSpec kItems[] = {
-    // id kind proc flags page text rect field min max target notify
-    {7, kQvItemFloat, kQvProcCommon, 0, 1, nullptr, {180, 70, 240, 90}, F(outScaleH), -2000, 2000, 0, nullptr},
-    {6, kQvItemFloat, kQvProcCommon, 0, 1, nullptr, {280, 70, 340, 90}, F(outScaleV), -2000, 2000, 0, nullptr},
-    {9, kQvItemFloat, kQvProcCommon, 0, 1, nullptr, {180, 92, 240, 112}, F(inScaleH), -2000, 2000, 0, nullptr},
-    {8, kQvItemFloat, kQvProcCommon, 0, 1, nullptr, {280, 92, 340, 112}, F(inScaleV), -2000, 2000, 0, nullptr},
-    {11, kQvItemFloat, kQvProcCommon, 0, 1, nullptr, {180, 114, 240, 134}, F(shiftH), -4000, 4000, 0, nullptr},
-    {10, kQvItemFloat, kQvProcCommon, 0, 1, nullptr, {280, 114, 340, 134}, F(shiftV), -4000, 4000, 0, nullptr},
-    {14, kQvItemFloat, kQvProcZoom, 0, 0, nullptr, {400, 190, 460, 210}, F(viewZoom), 1, 500, 0, nullptr},
-    {4, kQvItemInt, kQvProcCommon, kHidden, 2, nullptr, {180, 70, 240, 90}, F(patternSkip), 0, 100, 0, nullptr},
-    {5, kQvItemInt, kQvProcCommon, kHidden, 2, nullptr, {280, 70, 340, 90}, F(patternRun), 1, 100, 0, nullptr},
-    {12, kQvItemFloat, kQvProcCommon, kHidden, 2, nullptr, {180, 92, 240, 112}, F(interpolateAnchor), -1000, 1000, 0, nullptr},
-    {13, kQvItemFloat, kQvProcCommon, kHidden, 2, nullptr, {280, 92, 340, 112}, F(interpolateDirection), -1000, 1000, 0, nullptr},
-    {15, kQvItemFloat, kQvProcCommon, kHidden, 2, nullptr, {180, 114, 240, 134}, F(rotate), -360, 360, 0, nullptr},
-    {40, kQvItemLabel, kQvProcNone, 0, 1, "Out direction (%)", {10, 70, 178, 90}, kQvNoField, 0, 0, 0, nullptr},
-    {41, kQvItemLabel, kQvProcNone, 0, 1, "In direction (%)", {10, 92, 178, 112}, kQvNoField, 0, 0, 0, nullptr},
-    {42, kQvItemLabel, kQvProcNone, 0, 1, "Shift anchor (p)", {10, 114, 178, 134}, kQvNoField, 0, 0, 0, nullptr},
-    {43, kQvItemLabel, kQvProcNone, kHidden, 2, "Apply pattern", {10, 70, 178, 90}, kQvNoField, 0, 0, 0, nullptr},
-    {44, kQvItemLabel, kQvProcNone, kHidden, 2, "Interpolate", {10, 92, 178, 112}, kQvNoField, 0, 0, 0, nullptr},
-    {45, kQvItemLabel, kQvProcNone, kHidden, 2, "Rotate (o)", {10, 114, 178, 134}, kQvNoField, 0, 0, 0, nullptr},
-    {56, kQvItemPopup, kQvProcPreset, 0, 0, nullptr, {380, 155, 460, 175}, F(settingsChoice), 0, 0, 0, nullptr},
-    {55, kQvItemPopup, kQvProcCommon, kHidden, 2, nullptr, {10, 150, 200, 170}, F(linkMode), 0, 0, 0, nullptr},
-    {3, kQvItemCheck, kQvProcCommon, 0, 0, "Preview", {380, 130, 460, 144}, F(preview), 0, 0, 0, nullptr},
-    {26, kQvItemCheck, kQvProcCommon, kHidden, 3, "Maths [R]", {10, 70, 330, 84}, F(mathsRandom), 0, 0, 0, nullptr},
-    {28, kQvItemCheck, kQvProcCommon, kHidden, 3, "Points [R]", {10, 87, 330, 101}, F(pointsRandom), 0, 0, 0, nullptr},
-    {29, kQvItemCheck, kQvProcCommon, kHidden, 3, "Settings [R]", {10, 104, 330, 118}, F(settingsRandom), 0, 0, 0, nullptr},
-    {27, kQvItemCheck, kQvProcCommon, kHidden, 3, "Warp [R]", {10, 121, 330, 135}, F(warpRandom), 0, 0, 0, nullptr},
-    {30, kQvItemCheck, kQvProcCommon, kHidden, 3, "Anchor center", {10, 138, 330, 152}, F(anchorCenter), 0, 0, 0, nullptr},
-    {31, kQvItemCheck, kQvProcCommon, kHidden, 3, "Even-odd", {10, 155, 330, 169}, F(evenOdd), 0, 0, 0, nullptr},
-    {70, kQvItemPicture, kQvProcPicker, 0, 1, nullptr, {250, 70, 270, 90}, kQvNoField, 0, 0, 7, nullptr},
-    {71, kQvItemPicture, kQvProcPicker, 0, 1, nullptr, {350, 70, 370, 90}, kQvNoField, 0, 0, 6, nullptr},
-    {72, kQvItemPicture, kQvProcPicker, 0, 1, nullptr, {250, 92, 270, 112}, kQvNoField, 0, 0, 9, nullptr},
-    {73, kQvItemPicture, kQvProcPicker, 0, 1, nullptr, {350, 92, 370, 112}, kQvNoField, 0, 0, 8, nullptr},
-    {74, kQvItemPicture, kQvProcPicker, 0, 1, nullptr, {250, 114, 270, 134}, kQvNoField, 0, 0, 11, nullptr},
-    {75, kQvItemPicture, kQvProcPicker, 0, 1, nullptr, {350, 114, 370, 134}, kQvNoField, 0, 0, 10, nullptr},
-    {76, kQvItemPicture, kQvProcPicker, kHidden, 2, nullptr, {250, 70, 270, 90}, kQvNoField, 0, 0, 4, nullptr},
-    {77, kQvItemPicture, kQvProcPicker, kHidden, 2, nullptr, {350, 70, 370, 90}, kQvNoField, 0, 0, 5, nullptr},
-    {78, kQvItemPicture, kQvProcPicker, kHidden, 2, nullptr, {250, 92, 270, 112}, kQvNoField, 0, 0, 12, nullptr},
-    {79, kQvItemPicture, kQvProcPicker, kHidden, 2, nullptr, {350, 92, 370, 112}, kQvNoField, 0, 0, 13, nullptr},
-    {80, kQvItemPicture, kQvProcPicker, kHidden, 2, nullptr, {250, 114, 270, 134}, kQvNoField, 0, 0, 15, nullptr},
-    {1, kQvItemButton, kQvProcOK, 0, 0, "OK", {380, 10, 460, 30}, kQvNoField, 0, 0, 0, nullptr},
-    {2, kQvItemButton, kQvProcNone, 0, 0, "Cancel", {380, 40, 460, 60}, kQvNoField, 0, 0, 0, nullptr},
-    {50, kQvItemButton, kQvProcCommon, 0, 0, "Shuffle", {380, 70, 460, 90}, kQvNoField, 0, 0, 0, nullptr},
-    {51, kQvItemButton, kQvProcTumble, 0, 0, "Tumble", {380, 100, 460, 120}, kQvNoField, 0, 0, 0, nullptr},
-    {60, kQvItemPicture, kQvProcPage, 0, 0, nullptr, {10, 5, 60, 35}, kQvNoField, 0, 0, 0, nullptr},
-    {61, kQvItemPicture, kQvProcPage, 0, 0, nullptr, {80, 5, 130, 35}, kQvNoField, 0, 0, 0, nullptr},
-    {62, kQvItemPicture, kQvProcPage, 0, 0, nullptr, {150, 5, 200, 35}, kQvNoField, 0, 0, 0, nullptr},
-    {63, kQvItemLabel, kQvProcNone, 0, 0, "Points", {15, 40, 65, 55}, kQvNoField, 0, 0, 0, nullptr},
-    {64, kQvItemLabel, kQvProcNone, 0, 0, "Apply", {82, 40, 149, 55}, kQvNoField, 0, 0, 0, nullptr},
-    {65, kQvItemLabel, kQvProcNone, 0, 0, "Settings", {160, 40, 210, 55}, kQvNoField, 0, 0, 0, nullptr},
+    {.id = 7, .kind = kQvItemFloat, .proc = kQvProcCommon, .page = 1, .rect = {180, 70, 240, 90}, .field = F(outScaleH), .min = -2000, .max = 2000},
+    {.id = 6, .kind = kQvItemFloat, .proc = kQvProcCommon, .page = 1, .rect = {280, 70, 340, 90}, .field = F(outScaleV), .min = -2000, .max = 2000},
+    {.id = 9, .kind = kQvItemFloat, .proc = kQvProcCommon, .page = 1, .rect = {180, 92, 240, 112}, .field = F(inScaleH), .min = -2000, .max = 2000},
+    {.id = 8, .kind = kQvItemFloat, .proc = kQvProcCommon, .page = 1, .rect = {280, 92, 340, 112}, .field = F(inScaleV), .min = -2000, .max = 2000},
+    {.id = 11, .kind = kQvItemFloat, .proc = kQvProcCommon, .page = 1, .rect = {180, 114, 240, 134}, .field = F(shiftH), .min = -4000, .max = 4000},
+    {.id = 10, .kind = kQvItemFloat, .proc = kQvProcCommon, .page = 1, .rect = {280, 114, 340, 134}, .field = F(shiftV), .min = -4000, .max = 4000},
+    {.id = 14, .kind = kQvItemFloat, .proc = kQvProcZoom, .rect = {400, 190, 460, 210}, .field = F(viewZoom), .min = 1, .max = 500},
+    {.id = 4, .kind = kQvItemInt, .proc = kQvProcCommon, .flags = kHidden, .page = 2, .rect = {180, 70, 240, 90}, .field = F(patternSkip), .min = 0, .max = 100},
+    {.id = 5, .kind = kQvItemInt, .proc = kQvProcCommon, .flags = kHidden, .page = 2, .rect = {280, 70, 340, 90}, .field = F(patternRun), .min = 1, .max = 100},
+    {.id = 12, .kind = kQvItemFloat, .proc = kQvProcCommon, .flags = kHidden, .page = 2, .rect = {180, 92, 240, 112}, .field = F(interpolateAnchor), .min = -1000, .max = 1000},
+    {.id = 13, .kind = kQvItemFloat, .proc = kQvProcCommon, .flags = kHidden, .page = 2, .rect = {280, 92, 340, 112}, .field = F(interpolateDirection), .min = -1000, .max = 1000},
+    {.id = 15, .kind = kQvItemFloat, .proc = kQvProcCommon, .flags = kHidden, .page = 2, .rect = {180, 114, 240, 134}, .field = F(rotate), .min = -360, .max = 360},
+    {.id = 40, .kind = kQvItemLabel, .page = 1, .text = "Out direction (%)", .rect = {10, 70, 178, 90}},
+    {.id = 41, .kind = kQvItemLabel, .page = 1, .text = "In direction (%)", .rect = {10, 92, 178, 112}},
+    {.id = 42, .kind = kQvItemLabel, .page = 1, .text = "Shift anchor (p)", .rect = {10, 114, 178, 134}},
+    {.id = 43, .kind = kQvItemLabel, .flags = kHidden, .page = 2, .text = "Apply pattern", .rect = {10, 70, 178, 90}},
+    {.id = 44, .kind = kQvItemLabel, .flags = kHidden, .page = 2, .text = "Interpolate", .rect = {10, 92, 178, 112}},
+    {.id = 45, .kind = kQvItemLabel, .flags = kHidden, .page = 2, .text = "Rotate (o)", .rect = {10, 114, 178, 134}},
+    {.id = 56, .kind = kQvItemPopup, .proc = kQvProcPreset, .rect = {380, 155, 460, 175}, .field = F(settingsChoice)},
+    {.id = 55, .kind = kQvItemPopup, .proc = kQvProcCommon, .flags = kHidden, .page = 2, .rect = {10, 150, 200, 170}, .field = F(linkMode)},
+    {.id = 3, .kind = kQvItemCheck, .proc = kQvProcCommon, .text = "Preview", .rect = {380, 130, 460, 144}, .field = F(preview)},
+    {.id = 26, .kind = kQvItemCheck, .proc = kQvProcCommon, .flags = kHidden, .page = 3, .text = "Maths [R]", .rect = {10, 70, 330, 84}, .field = F(mathsRandom)},
+    {.id = 28, .kind = kQvItemCheck, .proc = kQvProcCommon, .flags = kHidden, .page = 3, .text = "Points [R]", .rect = {10, 87, 330, 101}, .field = F(pointsRandom)},
+    {.id = 29, .kind = kQvItemCheck, .proc = kQvProcCommon, .flags = kHidden, .page = 3, .text = "Settings [R]", .rect = {10, 104, 330, 118}, .field = F(settingsRandom)},
+    {.id = 27, .kind = kQvItemCheck, .proc = kQvProcCommon, .flags = kHidden, .page = 3, .text = "Warp [R]", .rect = {10, 121, 330, 135}, .field = F(warpRandom)},
+    {.id = 30, .kind = kQvItemCheck, .proc = kQvProcCommon, .flags = kHidden, .page = 3, .text = "Anchor center", .rect = {10, 138, 330, 152}, .field = F(anchorCenter)},
+    {.id = 31, .kind = kQvItemCheck, .proc = kQvProcCommon, .flags = kHidden, .page = 3, .text = "Even-odd", .rect = {10, 155, 330, 169}, .field = F(evenOdd)},
+    {.id = 70, .kind = kQvItemPicture, .proc = kQvProcPicker, .page = 1, .rect = {250, 70, 270, 90}, .target = 7, .pick = {.kind = kQvPickLinear, .axis = kQvPickH, .offset = -100}},
+    {.id = 71, .kind = kQvItemPicture, .proc = kQvProcPicker, .page = 1, .rect = {350, 70, 370, 90}, .target = 6, .pick = {.kind = kQvPickLinear, .axis = kQvPickV, .offset = -100}},
+    {.id = 72, .kind = kQvItemPicture, .proc = kQvProcPicker, .page = 1, .rect = {250, 92, 270, 112}, .target = 9, .pick = {.kind = kQvPickLinear, .axis = kQvPickH, .offset = -100}},
+    {.id = 73, .kind = kQvItemPicture, .proc = kQvProcPicker, .page = 1, .rect = {350, 92, 370, 112}, .target = 8, .pick = {.kind = kQvPickLinear, .axis = kQvPickV, .offset = -100}},
+    {.id = 74, .kind = kQvItemPicture, .proc = kQvProcPicker, .page = 1, .rect = {250, 114, 270, 134}, .target = 11, .pick = {.kind = kQvPickLinear, .axis = kQvPickH, .offset = -150}},
+    {.id = 75, .kind = kQvItemPicture, .proc = kQvProcPicker, .page = 1, .rect = {350, 114, 370, 134}, .target = 10, .pick = {.kind = kQvPickLinear, .axis = kQvPickV, .offset = -150}},
+    {.id = 76, .kind = kQvItemPicture, .proc = kQvProcPicker, .flags = kHidden, .page = 2, .rect = {250, 70, 270, 90}, .target = 4, .pick = {.kind = kQvPickTrunc, .scale = kTwelfth}},
+    {.id = 77, .kind = kQvItemPicture, .proc = kQvProcPicker, .flags = kHidden, .page = 2, .rect = {350, 70, 370, 90}, .target = 5, .pick = {.kind = kQvPickTruncNeg, .scale = -kTwelfth, .offset = 1}},
+    {.id = 78, .kind = kQvItemPicture, .proc = kQvProcPicker, .flags = kHidden, .page = 2, .rect = {250, 92, 270, 112}, .target = 12, .pick = {.kind = kQvPickLinear, .axis = kQvPickH, .offset = -100}},
+    {.id = 79, .kind = kQvItemPicture, .proc = kQvProcPicker, .flags = kHidden, .page = 2, .rect = {350, 92, 370, 112}, .target = 13, .pick = {.kind = kQvPickLinear, .axis = kQvPickH, .offset = -100}},
+    {.id = 80, .kind = kQvItemPicture, .proc = kQvProcPicker, .flags = kHidden, .page = 2, .rect = {250, 114, 270, 134}, .target = 15, .pick = {.kind = kQvPickViewAngle}},
+    {.id = 1, .kind = kQvItemButton, .proc = kQvProcOK, .text = "OK", .rect = {380, 10, 460, 30}},
+    {.id = 2, .kind = kQvItemButton, .text = "Cancel", .rect = {380, 40, 460, 60}},
+    {.id = 50, .kind = kQvItemButton, .proc = kQvProcCommon, .text = "Shuffle", .rect = {380, 70, 460, 90}},
+    {.id = 51, .kind = kQvItemButton, .proc = kQvProcTumble, .text = "Tumble", .rect = {380, 100, 460, 120}},
+    {.id = 60, .kind = kQvItemPicture, .proc = kQvProcPage, .rect = {10, 5, 60, 35}},
+    {.id = 61, .kind = kQvItemPicture, .proc = kQvProcPage, .rect = {80, 5, 130, 35}},
+    {.id = 62, .kind = kQvItemPicture, .proc = kQvProcPage, .rect = {150, 5, 200, 35}},
+    {.id = 63, .kind = kQvItemLabel, .text = "Points", .rect = {15, 40, 65, 55}},
+    {.id = 64, .kind = kQvItemLabel, .text = "Apply", .rect = {82, 40, 149, 55}},
+    {.id = 65, .kind = kQvItemLabel, .text = "Settings", .rect = {160, 40, 210, 55}},
 };
 // clang-format on
 
 const QvPopupSpec kPopups[] = {
-    {55, kAngulonLinkNames, 4},
-    {56, kAngulonPresetNames, kAngulonPresetCount},
+    {.item = 55, .entries = kAngulonLinkNames, .count = qvCount(kAngulonLinkNames)},
+    {.item = 56, .entries = kAngulonPresetNames, .count = qvCount(kAngulonPresetNames)},
 };
 
 // What the common notifier reads back, in order (and a programmatic change writes back).
 const int32_t kReadBack[] = {55, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 26, 27, 28, 29, 30, 31};
 
 const QvPageSpec kPages[] = {
-    {60, 63, 7},   // "Points"
-    {61, 64, 4},   // "Apply"
-    {62, 65, 26},  // "Settings"
+    {.button = 60, .label = 63, .lead = 7},   // "Points"
+    {.button = 61, .label = 64, .lead = 4},   // "Apply"
+    {.button = 62, .label = 65, .lead = 26},  // "Settings"
 };
 
 #undef F
 
-// 1/12 in single precision, as the pattern pickers use it.
-constexpr QvReal kTwelfth = 0.0833333358f;
-
 }  // namespace
 
-void angulonDim(QvDialogRef dialog, void* block) {
+void angulonDim(QvDialogRef dialog, const void* block, int32_t /*changed*/) {
     const AngulonParams* p = static_cast<const AngulonParams*>(block);
     // Items 6, 7, 8, 9: outScaleV, outScaleH, inScaleV, inScaleH.
     QvBool8 outH, inScales;
@@ -112,70 +110,19 @@ void angulonDim(QvDialogRef dialog, void* block) {
     dialogEnableItem(dialog, 9, inScales);
 }
 
-QvErr angulonPick(const QvPickContext* ctx, double* value) {
-    const QvReal x = ctx->point.h;
-    const QvReal y = ctx->point.v;
-    switch (ctx->button) {
-        case 70:
-        case 72:
-        case 78:
-        case 79:
-            *value = x - 100.0f;
-            return kQvNoErr;
-        case 71:
-        case 73:
-            *value = y - 100.0f;
-            return kQvNoErr;
-        case 74:
-            *value = x - 150.0f;
-            return kQvNoErr;
-        case 75:
-            *value = y - 150.0f;
-            return kQvNoErr;
-        case 76:
-            *value = truncToInt(x * kTwelfth);
-            return kQvNoErr;
-        case 77:
-            *value = 1.0 - truncToInt(x * -kTwelfth);
-            return kQvNoErr;
-        case 80: {
-            // The angle of the view's centre seen from the pointer, in degrees.
-            QV_REQUIRE_SUITE(sRealMath);
-            QV_REQUIRE_SUITE(sDocumentView);
-            QvRealPoint center = {0, 0};
-            QvErr error = sDocumentView->GetDocumentViewCenter(ctx->view, &center);
-            if (error != kQvNoErr) return error;
-            *value = sRealMath->RadianToDegree(sRealMath->PointAngle(&ctx->point, &center));
-            return kQvNoErr;
-        }
-        default:
-            return kQvBadParameterErr;
-    }
-}
-
 const QvDialogSpec kAngulonDialog = {
-    470,
-    217,
-    kItems,
-    sizeof kItems / sizeof kItems[0],
-    kPopups,
-    sizeof kPopups / sizeof kPopups[0],
-    kReadBack,
-    sizeof kReadBack / sizeof kReadBack[0],
-    kPages,
-    sizeof kPages / sizeof kPages[0],
-    ANGULON_FIELD(preview),
-    ANGULON_FIELD(page),
-    ANGULON_FIELD(dialogBounds),
-    ANGULON_FIELD(dialogBoundsSaved),
-    1,  // the placement is saved at every change
-    kQvNoField,
-    0,
-    0,
-    angulonDim,
-    nullptr,
-    nullptr,
-    angulonApplyPreset,
-    angulonTumble,
-    angulonPick,
+    .width = 470,
+    .height = 217,
+    .items = kItems,
+    .itemCount = qvCount(kItems),
+    .popups = kPopups,
+    .popupCount = qvCount(kPopups),
+    .readBack = kReadBack,
+    .readBackCount = qvCount(kReadBack),
+    .pages = kPages,
+    .pageCount = qvCount(kPages),
+    .saveBoundsOnChange = 1,
+    .dim = angulonDim,
+    .applyPreset = angulonApplyPreset,
+    .tumble = angulonTumble,
 };

@@ -6,6 +6,4 @@
 extern const QvDialogSpec kAngulonDialog;
 
 // Enable the direction fields that link mode `linkMode` uses.
-void angulonDim(QvDialogRef dialog, void* block);
-// The value pickers' formulas.
-QvErr angulonPick(const QvPickContext* ctx, double* value);
+void angulonDim(QvDialogRef dialog, const void* block, int32_t changed);

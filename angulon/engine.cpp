@@ -13,12 +13,36 @@
 // eight warp draws.
 #include "engine.h"
 
-#include "engine_steps.h"
+#include "engine_frame.h"
+#include "filter.h"
+#include "geometry.h"
 #include "params.h"
-#include "selection.h"
+#include "path_segments.h"
 #include "suites.h"
+#include "warp.h"
 
 namespace {
+
+#define F(member) ANGULON_FIELD(member)
+
+// The suites a run needs, by the settings that use them.
+const QvSuiteNeed kNeeds[] = {
+    {.suite = QV_SUITE_SLOT(sRealMath)},
+    {.suite = QV_SUITE_SLOT(sPath)},
+    {.suite = QV_SUITE_SLOT(sMdMemory)},
+    {.suite = QV_SUITE_SLOT(sRandom), .when = kQvNeedWhenOne, .field = F(settingsRandom)},
+    {.suite = QV_SUITE_SLOT(sRandom), .when = kQvNeedWhenOne, .field = F(mathsRandom)},
+    {.suite = QV_SUITE_SLOT(sRandom), .when = kQvNeedWhenOne, .field = F(pointsRandom)},
+    {.suite = QV_SUITE_SLOT(sRandom), .when = kQvNeedWhenOne, .field = F(warpRandom)},
+    {.suite = QV_SUITE_SLOT(sArt), .when = kQvNeedWhenOne, .field = F(anchorCenter)},
+    {.suite = QV_SUITE_SLOT(sArt), .when = kQvNeedWhenNonZero, .field = F(rotate)},
+    {.suite = QV_SUITE_SLOT(sArt), .when = kQvNeedWhenOne, .field = F(warpRandom)},
+    {.suite = QV_SUITE_SLOT(sPathStyle), .when = kQvNeedWhenOne, .field = F(evenOdd)},
+    {.suite = QV_SUITE_SLOT(sTransformArt), .when = kQvNeedWhenNonZero, .field = F(rotate)},
+    {.suite = QV_SUITE_SLOT(sEnvelope), .when = kQvNeedWhenOne, .field = F(warpRandom)},
+};
+
+#undef F
 
 // Amounts of one run, derived from the block once.
 struct RunAmounts {
@@ -35,14 +59,12 @@ struct HandleScales {
     QvReal inSign;  // -1 mirrors the in handle through its anchor
 };
 
-// Anchor-centre and rotation centre of a rectangle:
-// (left + (right − left)/2, bottom + (top − bottom)/2).
-QvRealPoint rectCentre(const QvRealRect& r) {
-    QvRealPoint c;
-    c.h = r.left + (r.right - r.left) / 2.0f;
-    c.v = r.bottom + (r.top - r.bottom) / 2.0f;
-    return c;
-}
+// One run: the settings, their amounts and the scratch memory for a path's segments.
+struct Run {
+    const AngulonParams* params;
+    RunAmounts amounts;
+    QvSegmentBuffer segments;
+};
 
 // A random factor: 1 without "Maths [R]"; otherwise a sign draw (−1 above 0.5) and a
 // magnitude draw, factor = sign · magnitude.
@@ -96,27 +118,12 @@ void computeRunAmounts(const AngulonParams& params, RunAmounts* a) {
     a->angle = sRealMath->DegreeToRadian(params.rotate);
 }
 
-// Every suite the settings need; a missing one stops the run before anything changes.
-bool suitesPresent(const AngulonParams& params) {
-    const bool random = params.settingsRandom == 1 || params.mathsRandom == 1 ||
-                        params.pointsRandom == 1 || params.warpRandom == 1;
-    if (!sRealMath || !sPath) return false;
-    if (random && !sRandom) return false;
-    if ((params.anchorCenter == 1 || params.rotate != 0.0f || params.warpRandom == 1) && !sArt)
-        return false;
-    if (params.evenOdd == 1 && !sPathStyle) return false;
-    if (params.rotate != 0.0f && !sTransformArt) return false;
-    if (params.warpRandom == 1 && !sEnvelope) return false;
-    return true;
-}
-
-// Transforms segment `index` of `path`; with "Points [R]" it may leave it as it was.
-QvErr transformSegment(QvArtHandle path, int16_t index, const AngulonParams& params,
-                       const RunAmounts& a, const QvRealPoint& centre) {
-    QvPathSegment seg;
-    QvErr err = sPath->GetPathSegments(path, index, 1, &seg);
-    if (err) return err;
-    const QvPathSegment old = seg;
+// Transforms one segment in place; with "Points [R]" it may leave it as it was. Returns
+// whether the segment changed.
+bool transformSegment(QvPathSegment* segment, const AngulonParams& params, const RunAmounts& a,
+                      const QvRealPoint& centre) {
+    const QvPathSegment old = *segment;
+    QvPathSegment seg = old;
 
     // Handles relative to the anchor.
     QvReal iH = seg.in.h - seg.p.h;
@@ -149,21 +156,16 @@ QvErr transformSegment(QvArtHandle path, int16_t index, const AngulonParams& par
 
     // New anchor: the path's centre when asked, then the plain shift.
     if (params.anchorCenter == 1) seg.p = centre;
-    seg.p.h += a.dH;
-    seg.p.v += a.dV;
+    seg.p += QvRealPoint{a.dH, a.dV};
 
     // "Points [R]": write with probability one half.
-    if (params.pointsRandom == 1 && sRandom->FloatRnd() > 0.5f) return kQvNoErr;
+    if (params.pointsRandom == 1 && sRandom->FloatRnd() > 0.5f) return false;
 
     // blended = new + (old − new)·t: t = 0 keeps the new point, t = 1 the old one.
-    QvRealPoint blended;
-    sRealMath->PointInterpolate(&old.p, &seg.p, a.tAnchor, &blended);
-    seg.p = blended;
-    sRealMath->PointInterpolate(&old.in, &seg.in, a.tDirection, &blended);
-    seg.in = blended;
-    sRealMath->PointInterpolate(&old.out, &seg.out, a.tDirection, &blended);
-    seg.out = blended;
-    return sPath->SetPathSegments(path, index, 1, &seg);
+    sRealMath->PointInterpolate(&old.p, &seg.p, a.tAnchor, &segment->p);
+    sRealMath->PointInterpolate(&old.in, &seg.in, a.tDirection, &segment->in);
+    sRealMath->PointInterpolate(&old.out, &seg.out, a.tDirection, &segment->out);
+    return true;
 }
 
 // Rotates `path` by `angle` about the centre of its bounds.
@@ -189,17 +191,15 @@ void setEvenOdd(QvArtHandle path) {
     sPathStyle->SetPathStyle(path, &style);
 }
 
-QvErr transformPath(QvArtHandle path, const AngulonParams& params, const RunAmounts& a) {
-    // The first run is at least one segment long; after a skip the run counter starts again
-    // from `patternRun` as stored, so a run length below 1 (which the dialog never gives)
-    // ends the pattern after its first skip. A negative skip counts as none: counting it down
-    // would never reach 0 and would leave the rest of the path untouched.
-    const int32_t skipLength = params.patternSkip < 0 ? 0 : params.patternSkip;
-    int32_t skip = 0;
-    int32_t run = params.patternRun < 1 ? 1 : params.patternRun;
+// Rewrites the segments of one path in its run/skip pattern, then rotates and warps it.
+QvErr transformPath(void* state, QvArtHandle path, int32_t /*position*/) {
+    Run& run = *static_cast<Run*>(state);
+    const AngulonParams& params = *run.params;
+    const RunAmounts& a = run.amounts;
 
+    QvPathSegment* segments = nullptr;
     int16_t count = 0;
-    QvErr err = sPath->GetPathSegmentCount(path, &count);
+    QvErr err = segmentsRead(&run.segments, path, &segments, &count);
     if (err) return err;
 
     QvRealPoint centre = {0.0f, 0.0f};
@@ -212,58 +212,61 @@ QvErr transformPath(QvArtHandle path, const AngulonParams& params, const RunAmou
 
     if (params.evenOdd == 1) setEvenOdd(path);
 
-    for (int32_t j = 0; j < count; ++j) {
+    // The first run is at least one segment long; after a skip the run counter starts again
+    // from `patternRun` as stored, so a run length below 1 (which the dialog never gives)
+    // ends the pattern after its first skip. A negative skip counts as none: counting it down
+    // would never reach 0 and would leave the rest of the path untouched.
+    const int32_t skipLength = params.patternSkip < 0 ? 0 : params.patternSkip;
+    int32_t skip = 0;
+    int32_t left = params.patternRun < 1 ? 1 : params.patternRun;
+    QvSegmentWriter writer;
+    segmentWriterStart(&writer, path, segments);
+    for (int16_t j = 0; j < count; ++j) {
         if (skip != 0) {
             --skip;
-            run = params.patternRun;
+            left = params.patternRun;
             continue;
         }
-        err = transformSegment(path, static_cast<int16_t>(j), params, a, centre);
-        if (err) return err;
+        if (transformSegment(&segments[j], params, a, centre)) {
+            err = segmentWriterMark(&writer, j);
+            if (err) return err;
+        }
         // The pattern counts the segment whether or not it was written.
-        if (--run == 0) skip = skipLength;
+        if (--left == 0) skip = skipLength;
     }
+    err = segmentWriterFlush(&writer);
+    if (err) return err;
 
     if (a.angle != 0.0f) {
         err = rotatePath(path, a.angle);
         if (err) return err;
     }
-
-    if (params.warpRandom == 1) {
-        QvArtHandle envelope = nullptr;
-        err = makeWarpEnvelope(path, &envelope);
-        if (err) return err;
-        // All eight draws are taken whatever the style.
-        QvWarpDraw warp;
-        drawWarp(&warp);
-        err = applyWarp(envelope, &warp);
-        if (err) return err;
-    }
+    if (params.warpRandom == 1) return warpRandomly(path);
     return kQvNoErr;
 }
+
+QvErr startRun(void* state, void* block) {
+    Run& run = *static_cast<Run*>(state);
+    run.params = static_cast<const AngulonParams*>(block);
+    computeRunAmounts(*run.params, &run.amounts);
+    return kQvNoErr;
+}
+
+void finishRun(void* state) {
+    segmentBufferRelease(&static_cast<Run*>(state)->segments);
+}
+
+const QvEngineSpec kEngine = {
+    .needs = kNeeds,
+    .needCount = qvCount(kNeeds),
+    .start = startRun,
+    .eachArt = transformPath,
+    .finish = finishRun,
+};
 
 }  // namespace
 
 QvErr angulonEngine(void* block) {
-    if (!block) return kQvBadParameterErr;
-    AngulonParams& params = *static_cast<AngulonParams*>(block);
-
-    // Undo the previous preview and gather the selection, or keep a current preview.
-    QvBool8 keepPreview = 0;
-    QvErr err = runBegin(block, &keepPreview);
-    if (err) return err;
-    if (keepPreview) return runEnd(block);
-
-    if (!suitesPresent(params)) return runFail(kQvSuiteNotFoundErr);
-
-    RunAmounts amounts;
-    computeRunAmounts(params, &amounts);
-
-    for (int32_t i = selectionCount() - 1; i >= 0; --i) {
-        const QvArtHandle path = selectionArt(i);
-        if (!path) continue;
-        err = transformPath(path, params, amounts);
-        if (err) return runFail(err);
-    }
-    return runEnd(block);
+    Run run = {};
+    return engineRun(&kEngine, block, &run);
 }

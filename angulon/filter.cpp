@@ -1,17 +1,44 @@
-// What the anchor-point filter supplies to the shell.
+// What the anchor-point filter supplies to the shell: its suite table, its selection
+// records, its parameter block with the fields the shell owns, its dialog and its engine.
 #include "filter.h"
+
 #include "dialog.h"
 #include "dialog_tables.h"
-#include "params.h"
-#include "suite_tables.h"
-
-#if __has_include("engine.h")
 #include "engine.h"
-#else
-QvErr angulonEngine(void* block);
-#endif
+#include "params.h"
+#include "suites.h"
 
 namespace {
+
+// Acquired and released in this order for every outermost message.
+const QvSuiteEntry kSuites[] = {
+    QV_SUITE(kQvBlocksSuite, sBlocks),
+    QV_SUITE(kQvAccessSuite, sAccess),
+    QV_SUITE(kQvMdMemorySuite, sMdMemory),
+    QV_SUITE(kQvRealMathSuite, sRealMath),
+    QV_SUITE(kQvArtSuite, sArt),
+    QV_SUITE(kQvUserSuite, sUser),
+    QV_SUITE(kQvDocumentSuite, sDocument),
+    QV_SUITE(kQvDocumentViewSuite, sDocumentView),
+    QV_SUITE(kQvUndoSuite, sUndo),
+    QV_SUITE(kQvMatchingArtSuite, sMatchingArt),
+    QV_SUITE(kQvPathSuite, sPath),
+    QV_SUITE(kQvRandomSuite, sRandom),
+    QV_SUITE(kQvBlendStyleSuite, sBlendStyle),
+    QV_SUITE(kQvTransformArtSuite, sTransformArt),
+    QV_SUITE(kQvEnvelopeSuite, sEnvelope),
+    QV_SUITE(kQvPathStyleSuite, sPathStyle),
+    QV_SUITE(kQvMenuSuite, sMenu),
+    QV_SUITE(kQvFilterSuite, sFilter),
+    QV_SUITE(kQvADMBasicSuite, sADMBasic),
+    QV_SUITE(kQvADMDialogSuite, sADMDialog),
+    QV_SUITE(kQvADMItemSuite, sADMItem),
+    QV_SUITE(kQvIconSuite, sADMIcon),
+    QV_SUITE(kQvNotifierSuite, sADMNotifier),
+    QV_SUITE(kQvADMListSuite, sADMList),
+    QV_SUITE(kQvADMEntrySuite, sADMEntry),
+    QV_SUITE(kQvADMTrackerSuite, sADMTracker),
+};
 
 // Selected paths and selected path data; members of selected compound paths are blanked.
 const QvMatchSpec kMatchSpecs[] = {
@@ -19,20 +46,33 @@ const QvMatchSpec kMatchSpecs[] = {
     {kQvPathDataArt, kQvArtSelected, kQvArtSelected},
 };
 
+#define F(member) ANGULON_FIELD(member)
+
 }  // namespace
 
 const QvFilterDefinition kQvFilter = {
-    "QV27_Angulon",
-    kQvAngulonSuites,
-    kQvAngulonSuiteCount,
-    kMatchSpecs,
-    sizeof kMatchSpecs / sizeof kMatchSpecs[0],
-    1,
-    sizeof(AngulonParams),
-    angulonFillDefaults,
-    dialogInit,
-    angulonEngine,
-    kAngulonPreviewCurrentField,
-    kAngulonFinalRunField,
-    &kAngulonDialog,
+    .pluginName = "QV27_Angulon",
+    .suites = kSuites,
+    .suiteCount = qvCount(kSuites),
+    .matchSpecs = kMatchSpecs,
+    .matchSpecCount = qvCount(kMatchSpecs),
+    .perEntryPass = 1,
+    .blockSize = sizeof(AngulonParams),
+    .blockFields = kAngulonBlockFields,
+    .blockFieldCount = qvCount(kAngulonBlockFields),
+    .fields =
+        {
+            .preview = F(preview),
+            .settingsChoice = F(settingsChoice),
+            .page = F(page),
+            .viewZoom = F(viewZoom),
+            .finalRun = F(finalRun),
+            .previewCurrent = F(previewCurrent),
+            .dialogBounds = F(dialogBounds),
+            .dialogBoundsSaved = F(dialogBoundsSaved),
+        },
+    .fillDefaults = angulonFillDefaults,
+    .dialogInit = dialogInit,
+    .engine = angulonEngine,
+    .dialog = &kAngulonDialog,
 };

@@ -2,7 +2,7 @@
 #include "params.h"
 
 #include "block.h"
-#include "engine_steps.h"
+#include "random.h"
 #include "suites.h"
 
 const char* const kAngulonPresetNames[kAngulonPresetCount] = {
@@ -27,6 +27,39 @@ const char* const kAngulonLinkNames[4] = {
     " Link 2",
     " Link 3",
 };
+
+#define FIELD(member) QV_BLOCK_FIELD(AngulonParams, member)
+
+const QvBlockField kAngulonBlockFields[26] = {
+    FIELD(preview),
+    FIELD(settingsChoice),
+    FIELD(linkMode),
+    FIELD(patternSkip),
+    FIELD(page),
+    FIELD(patternRun),
+    FIELD(rotate),
+    FIELD(viewZoom),
+    FIELD(interpolateAnchor),
+    FIELD(interpolateDirection),
+    FIELD(outScaleV),
+    FIELD(outScaleH),
+    FIELD(inScaleV),
+    FIELD(inScaleH),
+    FIELD(shiftV),
+    FIELD(shiftH),
+    FIELD(evenOdd),
+    FIELD(anchorCenter),
+    FIELD(mathsRandom),
+    FIELD(warpRandom),
+    FIELD(pointsRandom),
+    FIELD(settingsRandom),
+    FIELD(finalRun),
+    FIELD(previewCurrent),
+    FIELD(dialogBounds),
+    FIELD(dialogBoundsSaved),
+};
+
+#undef FIELD
 
 namespace {
 

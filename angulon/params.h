@@ -3,6 +3,7 @@
 #pragma once
 
 #include "api/types.h"
+#include "block.h"
 
 typedef struct AngulonParams {
     QvBool32 preview;             // 0  "Preview": run the engine on every change
@@ -33,19 +34,18 @@ typedef struct AngulonParams {
     QvBool32 dialogBoundsSaved;   // 28 1 once dialogBounds is valid
 } AngulonParams;
 
-enum { kAngulonPreviewCurrentField = 23, kAngulonFinalRunField = 22 };
-
 static_assert(sizeof(AngulonParams) == 29 * 4, "the block is 29 fields of 32 bits");
-static_assert(offsetof(AngulonParams, previewCurrent) == kAngulonPreviewCurrentField * 4,
-              "previewCurrent is field 23");
-static_assert(offsetof(AngulonParams, finalRun) == kAngulonFinalRunField * 4,
-              "finalRun is field 22");
+static_assert(offsetof(AngulonParams, previewCurrent) == 23 * 4, "previewCurrent is field 23");
+static_assert(offsetof(AngulonParams, finalRun) == 22 * 4, "finalRun is field 22");
 static_assert(offsetof(AngulonParams, dialogBoundsSaved) == 28 * 4, "dialogBoundsSaved is 28");
 
 // The 32-bit field index of a block member.
 #define ANGULON_FIELD(member) (static_cast<int32_t>(offsetof(AngulonParams, member) / 4))
 
 enum { kAngulonPresetCount = 13 };
+
+// The block's 26 members (29 fields of 32 bits), in order.
+extern const QvBlockField kAngulonBlockFields[26];
 
 // Entries of the settings popup, IDs 0 .. 12, and of the link popup, IDs 0 .. 3.
 extern const char* const kAngulonPresetNames[kAngulonPresetCount];

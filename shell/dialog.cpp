@@ -12,6 +12,10 @@ const QvDialogSpec* tables() {
     return kQvFilter.dialog;
 }
 
+const QvShellFields& fields() {
+    return kQvFilter.fields;
+}
+
 bool dialogSuitesPresent() {
     return sADMDialog && sADMItem && sADMList && sADMEntry && tables();
 }
@@ -159,11 +163,11 @@ void readItem(QvDialogRef dialog, void* block, const QvItemSpec& row) {
 void saveBounds(QvDialogRef dialog, void* block) {
     QvADMRect bounds = {0, 0, 0, 0};
     sADMDialog->GetBoundsRect(dialog, &bounds);
-    blockSetInt(block, tables()->boundsField + 0, bounds.left);
-    blockSetInt(block, tables()->boundsField + 1, bounds.top);
-    blockSetInt(block, tables()->boundsField + 2, bounds.right);
-    blockSetInt(block, tables()->boundsField + 3, bounds.bottom);
-    blockSetInt(block, tables()->boundsSavedField, 1);
+    blockSetInt(block, fields().dialogBounds + 0, bounds.left);
+    blockSetInt(block, fields().dialogBounds + 1, bounds.top);
+    blockSetInt(block, fields().dialogBounds + 2, bounds.right);
+    blockSetInt(block, fields().dialogBounds + 3, bounds.bottom);
+    blockSetInt(block, fields().dialogBoundsSaved, 1);
 }
 
 // The table row of an item of this dialog.
@@ -171,6 +175,14 @@ const QvItemSpec* specOfItem(QvDialogRef dialog, QvItemRef item) {
     for (int32_t i = 0; i < tables()->itemCount; ++i)
         if (sADMDialog->GetItem(dialog, tables()->items[i].id) == item) return &tables()->items[i];
     return nullptr;
+}
+
+// The dialog of the item a procedure runs for, and its block (the dialog's user data);
+// false when either is missing.
+bool itemContext(QvItemRef item, QvDialogRef* dialog, void** block) {
+    *dialog = sADMItem->GetDialog(item);
+    *block = *dialog ? sADMDialog->GetUserData(*dialog) : nullptr;
+    return *block != nullptr;
 }
 
 void sendChanged(QvDialogRef dialog, int32_t id) {
@@ -190,9 +202,9 @@ const QvItemSpec* dialogFindItem(int32_t id) {
 int32_t dialogItemField(const QvItemSpec* item, const void* block) {
     if (item->field == kQvNoField) return kQvNoField;
     if (!(item->flags & kQvItemPerSet)) return item->field;
-    int32_t set = blockGetInt(block, tables()->setField);
+    int32_t set = blockGetInt(block, tables()->sets.field);
     // A set outside the arrays shows and edits the first set rather than another field.
-    if (set < 0 || set >= tables()->setCount) set = 0;
+    if (set < 0 || set >= tables()->sets.count) set = 0;
     return item->field + set;
 }
 
@@ -243,8 +255,7 @@ void dialogReadBack(QvDialogRef dialog, void* block) {
 
 void dialogRefreshPage(QvDialogRef dialog, const void* block) {
     if (tables()->pageCount < 1) return;
-    const QvPageSpec& page =
-        tables()->pages[validPage(blockGetInt(block, tables()->pageField)) - 1];
+    const QvPageSpec& page = tables()->pages[validPage(blockGetInt(block, fields().page)) - 1];
     sendChanged(dialog, page.lead);
     sendChanged(dialog, page.button);
 }
@@ -261,10 +272,11 @@ QvErr QV_API dialogInit(QvDialogRef dialog) {
     if (!block) return kQvBadParameterErr;
     const QvDialogSpec& d = *tables();
 
-    if (blockGetInt(block, d.boundsSavedField) == 1) {
+    const QvShellFields& f = fields();
+    if (blockGetInt(block, f.dialogBoundsSaved) == 1) {
         QvADMRect bounds = {
-            blockGetInt(block, d.boundsField + 0), blockGetInt(block, d.boundsField + 1),
-            blockGetInt(block, d.boundsField + 2), blockGetInt(block, d.boundsField + 3)};
+            blockGetInt(block, f.dialogBounds + 0), blockGetInt(block, f.dialogBounds + 1),
+            blockGetInt(block, f.dialogBounds + 2), blockGetInt(block, f.dialogBounds + 3)};
         sADMDialog->SetBoundsRect(dialog, &bounds);
     }
     sADMDialog->Size(dialog, d.width, d.height);
@@ -284,29 +296,33 @@ QvErr QV_API dialogInit(QvDialogRef dialog) {
 QvErr QV_API dialogCommonNotify(QvItemRef item, QvNotifierRef notifier) {
     if (!dialogSuitesPresent()) return kQvSuiteNotFoundErr;
     sADMItem->DefaultNotify(item, notifier);
-    QvDialogRef dialog = sADMItem->GetDialog(item);
-    void* block = dialog ? sADMDialog->GetUserData(dialog) : nullptr;
-    if (!block) return kQvBadParameterErr;
+    QvDialogRef dialog = nullptr;
+    void* block = nullptr;
+    if (!itemContext(item, &dialog, &block)) return kQvBadParameterErr;
     const QvDialogSpec& d = *tables();
 
-    blockSetInt(block, kQvFilter.finalRunField, 0);
+    const QvShellFields& f = fields();
+    blockSetInt(block, f.finalRun, 0);
     dialogReadBack(dialog, block);
-    if (d.dim) d.dim(dialog, block);
+    if (d.dim) {
+        const QvItemSpec* changed = specOfItem(dialog, item);
+        d.dim(dialog, block, changed ? changed->id : 0);
+    }
     if (d.saveBoundsOnChange) saveBounds(dialog, block);
 
-    if (blockGetInt(block, d.previewField) == 1) {
-        blockSetInt(block, kQvFilter.previewCurrentField, 1);
+    if (blockGetInt(block, f.preview) == 1) {
+        blockSetInt(block, f.previewCurrent, 1);
         return kQvFilter.engine(block);
     }
-    blockSetInt(block, kQvFilter.previewCurrentField, 0);
+    blockSetInt(block, f.previewCurrent, 0);
     return kQvNoErr;
 }
 
 QvErr QV_API dialogPageNotify(QvItemRef item, QvNotifierRef) {
     if (!dialogSuitesPresent()) return kQvSuiteNotFoundErr;
-    QvDialogRef dialog = sADMItem->GetDialog(item);
-    void* block = dialog ? sADMDialog->GetUserData(dialog) : nullptr;
-    if (!block) return kQvBadParameterErr;
+    QvDialogRef dialog = nullptr;
+    void* block = nullptr;
+    if (!itemContext(item, &dialog, &block)) return kQvBadParameterErr;
     const QvDialogSpec& d = *tables();
 
     int32_t chosen = 0;
@@ -317,7 +333,7 @@ QvErr QV_API dialogPageNotify(QvItemRef item, QvNotifierRef) {
             sADMItem->SetFont(label, kQvNormalFont);
     }
     if (chosen == 0) return kQvBadParameterErr;
-    blockSetInt(block, d.pageField, chosen);
+    blockSetInt(block, fields().page, chosen);
     if (QvItemRef label = sADMDialog->GetItem(dialog, d.pages[chosen - 1].label))
         sADMItem->SetFont(label, kQvBoldFont);
     for (int32_t i = 0; i < d.itemCount; ++i) {
@@ -332,9 +348,9 @@ QvErr QV_API dialogPageNotify(QvItemRef item, QvNotifierRef) {
 QvErr QV_API dialogOKNotify(QvItemRef item, QvNotifierRef notifier) {
     if (!dialogSuitesPresent()) return kQvSuiteNotFoundErr;
     sADMItem->DefaultNotify(item, notifier);
-    QvDialogRef dialog = sADMItem->GetDialog(item);
-    void* block = dialog ? sADMDialog->GetUserData(dialog) : nullptr;
-    if (!block) return kQvBadParameterErr;
+    QvDialogRef dialog = nullptr;
+    void* block = nullptr;
+    if (!itemContext(item, &dialog, &block)) return kQvBadParameterErr;
     saveBounds(dialog, block);
     return kQvNoErr;
 }
@@ -343,12 +359,8 @@ QvErr QV_API dialogZoomNotify(QvItemRef item, QvNotifierRef) {
     if (!dialogSuitesPresent()) return kQvSuiteNotFoundErr;
     void* block = dialogBlockOf(item);
     if (!block) return kQvBadParameterErr;
-    int32_t field = kQvNoField;
-    for (int32_t i = 0; i < tables()->itemCount; ++i)
-        if (tables()->items[i].proc == kQvProcZoom) field = tables()->items[i].field;
-    if (field == kQvNoField) return kQvBadParameterErr;
     QvReal zoom = sADMItem->GetFloatValue(item);
-    blockSetReal(block, field, zoom);
+    blockSetReal(block, fields().viewZoom, zoom);
     QV_REQUIRE_SUITE(sDocumentView);
     QvDocumentViewHandle view = nullptr;
     QvErr error = sDocumentView->GetNthDocumentView(0, &view);
@@ -359,14 +371,12 @@ QvErr QV_API dialogZoomNotify(QvItemRef item, QvNotifierRef) {
 QvErr QV_API dialogPresetNotify(QvItemRef item, QvNotifierRef notifier) {
     if (!dialogSuitesPresent()) return kQvSuiteNotFoundErr;
     sADMItem->DefaultNotify(item, notifier);
-    QvDialogRef dialog = sADMItem->GetDialog(item);
-    void* block = dialog ? sADMDialog->GetUserData(dialog) : nullptr;
-    if (!block) return kQvBadParameterErr;
+    QvDialogRef dialog = nullptr;
+    void* block = nullptr;
+    if (!itemContext(item, &dialog, &block)) return kQvBadParameterErr;
     int32_t choice = 0;
     if (!activeEntryID(item, &choice)) return kQvNoErr;
-    const QvItemSpec* popup = specOfItem(dialog, item);
-    int32_t field = popup ? dialogItemField(popup, block) : kQvNoField;
-    if (field != kQvNoField) blockSetInt(block, field, choice);
+    blockSetInt(block, fields().settingsChoice, choice);
     if (tables()->applyPreset) tables()->applyPreset(block, choice);
     dialogProgrammaticChange(dialog, block);
     return kQvNoErr;
@@ -375,9 +385,9 @@ QvErr QV_API dialogPresetNotify(QvItemRef item, QvNotifierRef notifier) {
 QvErr QV_API dialogTumbleNotify(QvItemRef item, QvNotifierRef notifier) {
     if (!dialogSuitesPresent()) return kQvSuiteNotFoundErr;
     sADMItem->DefaultNotify(item, notifier);
-    QvDialogRef dialog = sADMItem->GetDialog(item);
-    void* block = dialog ? sADMDialog->GetUserData(dialog) : nullptr;
-    if (!block) return kQvBadParameterErr;
+    QvDialogRef dialog = nullptr;
+    void* block = nullptr;
+    if (!itemContext(item, &dialog, &block)) return kQvBadParameterErr;
     if (tables()->tumble) {
         QvErr error = tables()->tumble(block);
         if (error != kQvNoErr) return error;
@@ -386,11 +396,40 @@ QvErr QV_API dialogTumbleNotify(QvItemRef item, QvNotifierRef notifier) {
     return kQvNoErr;
 }
 
+QvErr dialogPickValue(const QvPickFormula& formula, const QvPickContext* ctx, double* value) {
+    const QvReal c = formula.axis == kQvPickV ? ctx->point.v : ctx->point.h;
+    switch (formula.kind) {
+        case kQvPickLinear:
+            *value = formula.offset + formula.scale * c;
+            return kQvNoErr;
+        case kQvPickTrunc:
+            *value = static_cast<double>(formula.offset) + truncToInt(formula.scale * c);
+            return kQvNoErr;
+        case kQvPickTruncNeg:
+            *value = static_cast<double>(formula.offset) - truncToInt(formula.scale * c);
+            return kQvNoErr;
+        case kQvPickViewAngle: {
+            // The angle of the view's centre seen from the pointer, in degrees.
+            QV_REQUIRE_SUITE(sRealMath);
+            QV_REQUIRE_SUITE(sDocumentView);
+            QvRealPoint center = {0, 0};
+            QvErr error = sDocumentView->GetDocumentViewCenter(ctx->view, &center);
+            if (error != kQvNoErr) return error;
+            *value = sRealMath->RadianToDegree(sRealMath->PointAngle(&ctx->point, &center));
+            return kQvNoErr;
+        }
+        case kQvPickProc:
+            return formula.proc ? formula.proc(ctx, value) : kQvBadParameterErr;
+        default:
+            return kQvBadParameterErr;
+    }
+}
+
 QvBool8 QV_API dialogPickerTrack(QvItemRef item, QvTrackerRef tracker) {
     if (!dialogSuitesPresent() || !sADMTracker) return 1;
-    QvDialogRef dialog = sADMItem->GetDialog(item);
-    void* block = dialog ? sADMDialog->GetUserData(dialog) : nullptr;
-    if (!block) return 1;
+    QvDialogRef dialog = nullptr;
+    void* block = nullptr;
+    if (!itemContext(item, &dialog, &block)) return 1;
     const QvDialogSpec& d = *tables();
 
     if (sADMTracker->GetModifiers(tracker) & kQvTrackDragModifier) {
@@ -398,24 +437,24 @@ QvBool8 QV_API dialogPickerTrack(QvItemRef item, QvTrackerRef tracker) {
         QvADMPoint pointer = {0, 0};
         sADMTracker->GetPoint(tracker, &pointer);
         // The set whose fields the picker edits is the one its popup shows now.
-        if (d.setItem != 0) {
-            QvItemRef setPopup = sADMDialog->GetItem(dialog, d.setItem);
+        if (d.sets.popup != 0) {
+            QvItemRef setPopup = sADMDialog->GetItem(dialog, d.sets.popup);
             int32_t set = 0;
-            if (setPopup && activeEntryID(setPopup, &set)) blockSetInt(block, d.setField, set);
+            if (setPopup && activeEntryID(setPopup, &set)) blockSetInt(block, d.sets.field, set);
         }
         QvPickContext context = {0, {0, 0}, nullptr, block};
         const QvItemSpec* button = specOfItem(dialog, item);
         const QvItemSpec* target = button ? dialogFindItem(button->target) : nullptr;
         QvDocumentViewHandle view = nullptr;
         QvViewPoint viewPoint = {pointer.h, pointer.v};
-        if (target && d.pick && sDocumentView &&
-            sDocumentView->GetNthDocumentView(0, &view) == kQvNoErr &&
+        if (target && sDocumentView && sDocumentView->GetNthDocumentView(0, &view) == kQvNoErr &&
             sDocumentView->ViewPointToArtworkPoint(view, &viewPoint, &context.point) == kQvNoErr) {
             context.button = button->id;
             context.view = view;
             double value = 0;
             int32_t field = dialogItemField(target, block);
-            if (field != kQvNoField && d.pick(&context, &value) == kQvNoErr) {
+            if (field != kQvNoField &&
+                dialogPickValue(button->pick, &context, &value) == kQvNoErr) {
                 if (target->kind == kQvItemInt) {
                     blockSetInt(block, field, truncToInt(value));
                 } else {

@@ -1,14 +1,15 @@
 // The filter dialog shared by every deliverable. A filter describes its dialog in tables
-// (QvDialogSpec: items, popups, pages, read-back order) and supplies a few procedures of
-// its own (dimming, presets, Tumble, value-picker formulas); the shell builds the dialog,
-// reads it back, previews, switches pages, saves the placement and zooms.
+// (QvDialogSpec: items with their value-picker formulas, popups, pages, read-back order)
+// and supplies a few procedures of its own (dimming, presets, Tumble); the shell builds
+// the dialog, reads it back, previews, switches pages, saves the placement and zooms.
 //
-// Every dialog uses these block fields: `preview`, `settingsChoice` (the settings popup's
-// field), `page`, `viewZoom` (the zoom field's field), `finalRun`, `previewCurrent`,
-// `dialogBounds` (four integers) and `dialogBoundsSaved`.
+// The block fields the dialog itself uses (`preview`, `settingsChoice`, `page`,
+// `viewZoom`, `finalRun`, `previewCurrent`, `dialogBounds`, `dialogBoundsSaved`) come from
+// the filter record's QvShellFields.
 #pragma once
 
 #include "api/host_api.h"
+#include "block.h"
 
 // What an item is; it decides the dialog manager's type name and how its field is
 // written and read.
@@ -37,22 +38,63 @@ enum QvItemProcKind {
 
 enum QvItemFlags {
     kQvItemCreateHidden = 1,  // hidden when created (items of the pages after the first)
-    kQvItemPerSet = 2,        // field is an array indexed by the dialog's set field
+    kQvItemPerSet = 2,        // field is an array indexed by the dialog's shown set
 };
 
-// One dialog item, in creation order.
+// What a value-picker formula gets: the pointer as an artwork point, document view 0 and
+// the block.
+typedef struct QvPickContext {
+    int32_t button;
+    QvRealPoint point;
+    QvDocumentViewHandle view;
+    void* block;
+} QvPickContext;
+
+// A formula of the row's own: *value receives the new value of the picker's target field.
+// A non-zero result sets nothing.
+typedef QvErr (*QvPickProc)(const QvPickContext* ctx, double* value);
+
+// How a value picker turns the pointer's artwork point into its target's value. c is the
+// coordinate the formula reads (h or v); arithmetic is single precision, as the host's.
+enum QvPickKind {
+    kQvPickNone = 0,
+    kQvPickLinear,     // offset + scale·c
+    kQvPickTrunc,      // offset + trunc(scale·c), trunc toward zero
+    kQvPickTruncNeg,   // offset − trunc(scale·c): with a negative scale, a count from offset up
+    kQvPickViewAngle,  // degrees of the host's angle from the pointer to the view's centre
+    kQvPickProc,       // the row's own procedure
+};
+
+enum QvPickAxis {
+    kQvPickH = 0,
+    kQvPickV = 1,
+};
+
+typedef struct QvPickFormula {
+    uint8_t kind = kQvPickNone;  // QvPickKind
+    uint8_t axis = kQvPickH;     // QvPickAxis
+    QvReal scale = 1;
+    QvReal offset = 0;
+    QvPickProc proc = nullptr;  // kQvPickProc only
+} QvPickFormula;
+
+// One dialog item, in creation order. Rows name their fields; what a row leaves out takes
+// the default here:
+//   {.id = 7, .kind = kQvItemFloat, .proc = kQvProcCommon, .page = 1,
+//    .rect = {180, 70, 240, 90}, .field = F(outScaleH), .min = -2000, .max = 2000}
 typedef struct QvItemSpec {
-    int32_t id;
-    uint8_t kind;             // QvItemKind
-    uint8_t proc;             // QvItemProcKind
-    uint8_t flags;            // QvItemFlags
-    int8_t page;              // page the item belongs to, 1..n; 0 = shown on every page
-    const char* text;         // check boxes, labels and text buttons; null for none
-    QvADMRect rect;           // left, top, right, bottom
-    int32_t field;            // 32-bit field index in the block, or kQvNoField
-    QvReal min, max;          // number fields' limits
-    int32_t target;           // value picker: the item whose field it sets
-    QvItemNotifyProc notify;  // kQvProcCustom only
+    int32_t id = 0;
+    uint8_t kind = 0;                   // QvItemKind
+    uint8_t proc = kQvProcNone;         // QvItemProcKind
+    uint8_t flags = 0;                  // QvItemFlags
+    int8_t page = 0;                    // page the item belongs to, 1..n; 0 = shown on every page
+    const char* text = nullptr;         // check boxes, labels and text buttons
+    QvADMRect rect = {0, 0, 0, 0};      // left, top, right, bottom
+    int32_t field = kQvNoField;         // 32-bit field index in the block
+    QvReal min = 0, max = 0;            // number fields' limits
+    int32_t target = 0;                 // value picker: the item whose field it sets
+    QvPickFormula pick = {};            // value picker: its formula
+    QvItemNotifyProc notify = nullptr;  // kQvProcCustom only
 } QvItemSpec;
 
 // A popup's entries; entry n gets ID n. Popups are filled in the order of this table.
@@ -70,19 +112,19 @@ typedef struct QvPageSpec {
     int32_t lead;
 } QvPageSpec;
 
-// What a value-picker formula gets: the pointer as an artwork point, document view 0 and
-// the block.
-typedef struct QvPickContext {
-    int32_t button;
-    QvRealPoint point;
-    QvDocumentViewHandle view;
-    void* block;
-} QvPickContext;
+// Per-set fields (kQvItemPerSet): the item shows and edits element block[field] (0 ..
+// count - 1) of its field array. popup, when not 0, is the popup that chooses the set; a
+// value picker reads it before it computes.
+typedef struct QvSetSpec {
+    int32_t field = kQvNoField;
+    int32_t count = 0;
+    int32_t popup = 0;
+} QvSetSpec;
 
-// The formula of the value picker `ctx->button`: *value receives the new value of the
-// picker's target field (integer fields take it truncated). A non-zero result sets nothing.
-typedef QvErr (*QvPickProc)(const QvPickContext* ctx, double* value);
-// A filter's step inside a shared procedure (dimming, init, refresh).
+// The filter's dimming step, after the common notifier's read-back: `changed` is the ID of
+// the item whose notification ran it.
+typedef void (*QvDimProc)(QvDialogRef dialog, const void* block, int32_t changed);
+// A filter's step inside a shared procedure (init, refresh).
 typedef void (*QvDialogHookProc)(QvDialogRef dialog, void* block);
 // Apply settings entry `choice` to the block (the entry's ID is already stored).
 typedef void (*QvPresetProc)(void* block, int32_t choice);
@@ -90,34 +132,24 @@ typedef void (*QvPresetProc)(void* block, int32_t choice);
 typedef QvErr (*QvTumbleProc)(void* block);
 
 typedef struct QvDialogSpec {
-    int32_t width, height;  // the dialog's size after the frame is placed
-    const QvItemSpec* items;
-    int32_t itemCount;
-    const QvPopupSpec* popups;
-    int32_t popupCount;
+    int32_t width = 0, height = 0;  // the dialog's size after the frame is placed
+    const QvItemSpec* items = nullptr;
+    int32_t itemCount = 0;
+    const QvPopupSpec* popups = nullptr;
+    int32_t popupCount = 0;
     // Items the common notifier reads back, in this order; a programmatic change writes
     // the same items back from the block.
-    const int32_t* readBack;
-    int32_t readBackCount;
-    const QvPageSpec* pages;  // page n is pages[n - 1]
-    int32_t pageCount;
-    int32_t previewField;
-    int32_t pageField;
-    int32_t boundsField;  // first of the four integers of `dialogBounds`
-    int32_t boundsSavedField;
-    QvBool8 saveBoundsOnChange;  // the common notifier saves the placement too (not only OK)
-    // Per-set fields (kQvItemPerSet): element block[setField] (0 .. setCount - 1) of the
-    // item's field array. setItem, when not 0, is the popup that chooses the set; a value
-    // picker reads it before it computes.
-    int32_t setField;
-    int32_t setCount;
-    int32_t setItem;
-    QvDialogHookProc dim;             // after the common notifier's read-back; may be null
-    QvDialogHookProc afterPopups;     // init, after the popups are filled; may be null
-    QvDialogHookProc afterWriteBack;  // programmatic change, after the write-back; may be null
-    QvPresetProc applyPreset;
-    QvTumbleProc tumble;
-    QvPickProc pick;
+    const int32_t* readBack = nullptr;
+    int32_t readBackCount = 0;
+    const QvPageSpec* pages = nullptr;  // page n is pages[n - 1]
+    int32_t pageCount = 0;
+    QvBool8 saveBoundsOnChange = 1;  // the common notifier saves the placement (not only OK)
+    QvSetSpec sets = {};
+    QvDimProc dim = nullptr;                    // may be null
+    QvDialogHookProc afterPopups = nullptr;     // init, after the popups are filled
+    QvDialogHookProc afterWriteBack = nullptr;  // programmatic change, after the write-back
+    QvPresetProc applyPreset = nullptr;
+    QvTumbleProc tumble = nullptr;
 } QvDialogSpec;
 
 // The dialog's init procedure (QvFilterDefinition::dialogInit): places and sizes the
@@ -135,6 +167,9 @@ QvErr QV_API dialogTumbleNotify(QvItemRef item, QvNotifierRef notifier);
 QvBool8 QV_API dialogPickerTrack(QvItemRef item, QvTrackerRef tracker);
 // Only the dialog manager's default handling (the OK of the About box and error dialog).
 QvErr QV_API dialogDefaultNotify(QvItemRef item, QvNotifierRef notifier);
+
+// The value a picker's formula gives for the pointer in `ctx`; non-zero when it gives none.
+QvErr dialogPickValue(const QvPickFormula& formula, const QvPickContext* ctx, double* value);
 
 // Helpers for a filter's own procedures.
 const QvItemSpec* dialogFindItem(int32_t id);

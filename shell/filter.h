@@ -1,10 +1,27 @@
-// What a filter supplies to the shell: one constant record per deliverable, kQvFilter,
-// defined in the filter's folder.
+// The filter contract: what a filter supplies to the shell. Each deliverable defines one
+// constant record, kQvFilter, in its own folder, beside its suite table, its parameter
+// block, its dialog tables and its engine. The shell knows no deliverable by name.
+//
+// Records are written with designated initializers; a member left out takes the default
+// given here:
+//
+//   const QvFilterDefinition kQvFilter = {
+//       .pluginName = "QV27_Angulon",
+//       .suites = kAngulonSuites, .suiteCount = qvCount(kAngulonSuites),
+//       ...
+//   };
 #pragma once
 
 #include "api/host_api.h"
+#include "block.h"
 
 struct QvDialogSpec;
+
+// The number of entries of a table.
+template <class T, int32_t N>
+constexpr int32_t qvCount(const T (&)[N]) {
+    return N;
+}
 
 // One row of the suite table: acquired in table order at the start of every outermost
 // message and released in the same order at its end.
@@ -14,23 +31,38 @@ typedef struct QvSuiteEntry {
     const void** pointer;  // one of the shell's suite pointers (suites.h)
 } QvSuiteEntry;
 
+// The block fields that the shell itself reads and writes, as 32-bit field indices. Every
+// parameter block has them; each filter says where.
+typedef struct QvShellFields {
+    int32_t preview = kQvNoField;            // "Preview": run the engine on every change
+    int32_t settingsChoice = kQvNoField;     // the settings popup's entry
+    int32_t page = kQvNoField;               // the page shown, 1 .. pageCount
+    int32_t viewZoom = kQvNoField;           // the zoom field's percent
+    int32_t finalRun = kQvNoField;           // 1 while the engine runs for the host's Go
+    int32_t previewCurrent = kQvNoField;     // 1 when the document holds the current preview
+    int32_t dialogBounds = kQvNoField;       // first of four integers: left, top, right, bottom
+    int32_t dialogBoundsSaved = kQvNoField;  // 1 once dialogBounds holds a placement
+} QvShellFields;
+
 typedef void (*QvFillDefaultsProc)(void* block);
 typedef QvErr (*QvEngineProc)(void* block);
 
 typedef struct QvFilterDefinition {
-    const char* pluginName;  // "QV27_Angulon": names the filter and its dialog
-    const QvSuiteEntry* suites;
-    int32_t suiteCount;
-    const QvMatchSpec* matchSpecs;  // what the selection list gathers
-    int16_t matchSpecCount;
-    QvBool8 perEntryPass;  // blank members of selected compound paths after the gather
-    int32_t blockSize;     // bytes of the parameter block
-    QvFillDefaultsProc fillDefaults;
-    QvDialogInitProc dialogInit;
-    QvEngineProc engine;
-    int32_t previewCurrentField;        // index of the 32-bit field `previewCurrent`
-    int32_t finalRunField;              // index of the 32-bit field `finalRun`
-    const struct QvDialogSpec* dialog;  // the filter dialog's tables (dialog.h)
+    const char* pluginName = nullptr;  // "QV27_Angulon": names the filter and its dialog
+    const QvSuiteEntry* suites = nullptr;
+    int32_t suiteCount = 0;
+    const QvMatchSpec* matchSpecs = nullptr;  // what the selection list gathers
+    int16_t matchSpecCount = 0;
+    QvBool8 perEntryPass = 0;  // blank members of selected compound paths after the gather
+    int32_t blockSize = 0;     // bytes of the parameter block
+    // The block's members in order, for the check of the tables against the block.
+    const QvBlockField* blockFields = nullptr;
+    int32_t blockFieldCount = 0;
+    QvShellFields fields = {};
+    QvFillDefaultsProc fillDefaults = nullptr;
+    QvDialogInitProc dialogInit = nullptr;  // the shell's dialogInit, or the filter's own
+    QvEngineProc engine = nullptr;
+    const struct QvDialogSpec* dialog = nullptr;  // the filter dialog's tables (dialog.h)
 } QvFilterDefinition;
 
 // Largest parameter block the shell keeps a copy of while the filter dialog is open.

@@ -82,7 +82,7 @@ QvErr getFilterParameters(QvFilterMessage* message) {
     QvErr error = sUndo->UndoChanges();
     if (error != kQvNoErr) return error;
     memcpy(block, saved, static_cast<size_t>(kQvFilter.blockSize));
-    blockSetInt(block, kQvFilter.previewCurrentField, 0);
+    blockSetInt(block, kQvFilter.fields.previewCurrent, 0);
     selectionRelease();
     return kQvStopErr;
 }
@@ -91,7 +91,7 @@ QvErr goFilter(QvFilterMessage* message) {
     // Go answers 0 whatever happens; without a block there is nothing to run.
     if (!message->parameters || !*message->parameters) return kQvNoErr;
     void* block = *message->parameters;
-    blockSetInt(block, kQvFilter.finalRunField, 1);
+    blockSetInt(block, kQvFilter.fields.finalRun, 1);
     kQvFilter.engine(block);
     return kQvNoErr;
 }

@@ -46,6 +46,11 @@ extern const QvADMTrackerSuite* sADMTracker;
 // The address of a suite pointer as a suite table row stores it.
 #define QV_SUITE_SLOT(pointer) (reinterpret_cast<const void**>(&(pointer)))
 
+// A row of a filter's suite table (filter.h), from the suite's name macro and the shell's
+// pointer: QV_SUITE(kQvPathSuite, sPath).
+#define QV_SUITE(name, pointer) \
+    { name, name##Version, QV_SUITE_SLOT(pointer) }
+
 // Acquire the deliverable's suite table (kQvFilter.suites) through `basic`. Only the
 // outermost call walks the table; nested calls only count. Failures before "ADM Basic
 // Suite" is acquired are passed over (the pointer stays null); a failure after it is

@@ -673,12 +673,18 @@ TEST_F(AngulonEngineTest, AFailingHostCallReleasesTheListAndReturnsItsCode) {
         {"GetArtBounds, anchor centre",
          [](TestHost& h, QvErr e) { h.fail(&QvArtSuite::GetArtBounds, e); },
          [](AngulonParams& p) { p.anchorCenter = 1; }, 0},
-        {"GetPathSegments, second call",
-         [](TestHost& h, QvErr e) { h.fail(&QvPathSuite::GetPathSegments, e, When::nth(2)); },
-         [](AngulonParams&) {}, 1},
-        {"SetPathSegments, third call",
-         [](TestHost& h, QvErr e) { h.fail(&QvPathSuite::SetPathSegments, e, When::nth(3)); },
-         [](AngulonParams&) {}, 2},
+        // A path's segments are read in one call and written in one call per run.
+        {"GetPathSegments", [](TestHost& h, QvErr e) { h.fail(&QvPathSuite::GetPathSegments, e); },
+         [](AngulonParams&) {}, 0},
+        {"SetPathSegments", [](TestHost& h, QvErr e) { h.fail(&QvPathSuite::SetPathSegments, e); },
+         [](AngulonParams&) {}, 0},
+        {"SetPathSegments, second run",
+         [](TestHost& h, QvErr e) { h.fail(&QvPathSuite::SetPathSegments, e, When::nth(2)); },
+         [](AngulonParams& p) {
+             p.patternRun = 2;
+             p.patternSkip = 1;
+         },
+         2},
         {"GetArtBounds, rotation",
          [](TestHost& h, QvErr e) { h.fail(&QvArtSuite::GetArtBounds, e); },
          [](AngulonParams& p) { p.rotate = 45; }, 5},

@@ -314,7 +314,9 @@ TEST(AngulonDialog, ValuePickerFormulas) {
         SCOPED_TRACE(testing::Message() << c.button << " at " << c.point.h << ", " << c.point.v);
         QvPickContext context = {c.button, c.point, nullptr, nullptr};
         double value = -12345;
-        ASSERT_EQ(angulonPick(&context, &value), kQvNoErr);
+        const QvItemSpec* row = dialogFindItem(c.button);
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(dialogPickValue(row->pick, &context, &value), kQvNoErr);
         EXPECT_NEAR(value, c.value, 1e-3);
     }
     fake::reset();
@@ -356,7 +358,7 @@ TEST_F(AngulonTest, LinkModeDimsTheDirectionFieldsItDoesNotUse) {
         // A mode the popup does not offer leaves the fields as they are.
         AngulonParams* block = static_cast<AngulonParams*>(d.userData);
         block->linkMode = 5;
-        angulonDim(d.ref(), block);
+        angulonDim(d.ref(), block, 55);
         EXPECT_TRUE(d.at(6).enabled);
         EXPECT_TRUE(d.at(7).enabled);
         EXPECT_FALSE(d.at(8).enabled);
@@ -505,8 +507,8 @@ TEST(AngulonFilter, DescribesTheDeliverable) {
     EXPECT_STREQ(kQvFilter.pluginName, "QV27_Angulon");
     EXPECT_EQ(kQvFilter.suiteCount, 26);
     EXPECT_EQ(kQvFilter.blockSize, 29 * 4);
-    EXPECT_EQ(kQvFilter.previewCurrentField, 23);
-    EXPECT_EQ(kQvFilter.finalRunField, 22);
+    EXPECT_EQ(kQvFilter.fields.previewCurrent, 23);
+    EXPECT_EQ(kQvFilter.fields.finalRun, 22);
     ASSERT_EQ(kQvFilter.matchSpecCount, 2);
     EXPECT_EQ(kQvFilter.matchSpecs[0].type, 2);
     EXPECT_EQ(kQvFilter.matchSpecs[1].type, 8);

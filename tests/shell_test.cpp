@@ -10,16 +10,17 @@
 
 #include "block.h"
 #include "dialog.h"
-#include "engine_steps.h"
+#include "engine_frame.h"
 #include "error_report.h"
 #include "fake_host.h"
 #include "filter.h"
 #include "globals.h"
 #include "host_strings.h"
 #include "plugin.h"
+#include "random.h"
 #include "selection.h"
-#include "suite_tables.h"
 #include "suites.h"
+#include "warp.h"
 
 // ---------------------------------------------------------------------------------------
 // A small filter for the shell: a block with the shared fields and a few settings, an
@@ -79,8 +80,8 @@ void testDefaults(void* block) {
     p->perSet[0] = 1, p->perSet[1] = 2, p->perSet[2] = 3;
 }
 
-void testDim(QvDialogRef dialog, void* block) {
-    dialogEnableItem(dialog, 11, static_cast<TestParams*>(block)->mode == 1);
+void testDim(QvDialogRef dialog, const void* block, int32_t) {
+    dialogEnableItem(dialog, 11, static_cast<const TestParams*>(block)->mode == 1);
 }
 
 void testPreset(void* block, int32_t choice) {
@@ -96,10 +97,9 @@ QvErr testTumble(void* block) {
     return kQvNoErr;
 }
 
+// Picker 31's own formula; pickers 30 and 32 name theirs in their rows.
 QvErr testPick(const QvPickContext* ctx, double* value) {
-    if (ctx->button == 30) *value = ctx->point.h - 100;
-    if (ctx->button == 31) *value = truncToInt(ctx->point.h / 10);
-    if (ctx->button == 32) *value = ctx->point.v;
+    *value = truncToInt(ctx->point.h / 10);
     return kQvNoErr;
 }
 
@@ -113,204 +113,30 @@ QvErr QV_API testSetNotify(QvItemRef item, QvNotifierRef) {
     return kQvNoErr;
 }
 
+// clang-format off
 const QvItemSpec kItems[] = {
-    {10,
-     kQvItemFloat,
-     kQvProcCommon,
-     0,
-     1,
-     nullptr,
-     {180, 70, 240, 90},
-     TF(amount),
-     -100,
-     100,
-     0,
-     nullptr},
-    {11,
-     kQvItemInt,
-     kQvProcCommon,
-     kQvItemCreateHidden,
-     2,
-     nullptr,
-     {180, 70, 240, 90},
-     TF(count),
-     0,
-     10,
-     0,
-     nullptr},
-    {12,
-     kQvItemPopup,
-     kQvProcCommon,
-     kQvItemCreateHidden,
-     2,
-     nullptr,
-     {10, 150, 200, 170},
-     TF(mode),
-     0,
-     0,
-     0,
-     nullptr},
-    {13,
-     kQvItemCheck,
-     kQvProcCommon,
-     kQvItemCreateHidden,
-     2,
-     "Flag",
-     {10, 70, 330, 84},
-     TF(flag),
-     0,
-     0,
-     0,
-     nullptr},
-    {3,
-     kQvItemCheck,
-     kQvProcCommon,
-     0,
-     0,
-     "Preview",
-     {380, 130, 460, 144},
-     TF(preview),
-     0,
-     0,
-     0,
-     nullptr},
-    {14,
-     kQvItemFloat,
-     kQvProcZoom,
-     0,
-     0,
-     nullptr,
-     {400, 190, 460, 210},
-     TF(viewZoom),
-     1,
-     500,
-     0,
-     nullptr},
-    {20,
-     kQvItemPopup,
-     kQvProcPreset,
-     0,
-     0,
-     nullptr,
-     {380, 155, 460, 175},
-     TF(settingsChoice),
-     0,
-     0,
-     0,
-     nullptr},
-    {30,
-     kQvItemPicture,
-     kQvProcPicker,
-     0,
-     1,
-     nullptr,
-     {250, 70, 270, 90},
-     kQvNoField,
-     0,
-     0,
-     10,
-     nullptr},
-    {31,
-     kQvItemPicture,
-     kQvProcPicker,
-     kQvItemCreateHidden,
-     2,
-     nullptr,
-     {250, 70, 270, 90},
-     kQvNoField,
-     0,
-     0,
-     11,
-     nullptr},
-    {1, kQvItemButton, kQvProcOK, 0, 0, "OK", {380, 10, 460, 30}, kQvNoField, 0, 0, 0, nullptr},
-    {2,
-     kQvItemButton,
-     kQvProcNone,
-     0,
-     0,
-     "Cancel",
-     {380, 40, 460, 60},
-     kQvNoField,
-     0,
-     0,
-     0,
-     nullptr},
-    {21,
-     kQvItemButton,
-     kQvProcTumble,
-     0,
-     0,
-     "Tumble",
-     {380, 100, 460, 120},
-     kQvNoField,
-     0,
-     0,
-     0,
-     nullptr},
-    {22,
-     kQvItemButton,
-     kQvProcCommon,
-     0,
-     0,
-     "Shuffle",
-     {380, 70, 460, 90},
-     kQvNoField,
-     0,
-     0,
-     0,
-     nullptr},
-    {40, kQvItemPicture, kQvProcPage, 0, 0, nullptr, {10, 5, 60, 35}, kQvNoField, 0, 0, 0, nullptr},
-    {41,
-     kQvItemPicture,
-     kQvProcPage,
-     0,
-     0,
-     nullptr,
-     {80, 5, 130, 35},
-     kQvNoField,
-     0,
-     0,
-     0,
-     nullptr},
-    {42, kQvItemLabel, kQvProcNone, 0, 0, "One", {15, 40, 65, 55}, kQvNoField, 0, 0, 0, nullptr},
-    {43, kQvItemLabel, kQvProcNone, 0, 0, "Two", {82, 40, 149, 55}, kQvNoField, 0, 0, 0, nullptr},
-    {15,
-     kQvItemPopup,
-     kQvProcCustom,
-     0,
-     1,
-     nullptr,
-     {10, 100, 200, 120},
-     TF(set),
-     0,
-     0,
-     0,
-     testSetNotify},
-    {16,
-     kQvItemFloat,
-     kQvProcCommon,
-     kQvItemPerSet,
-     1,
-     nullptr,
-     {180, 100, 240, 120},
-     TF(perSet),
-     -500,
-     500,
-     0,
-     nullptr},
-    {32,
-     kQvItemPicture,
-     kQvProcPicker,
-     0,
-     1,
-     nullptr,
-     {250, 100, 270, 120},
-     kQvNoField,
-     0,
-     0,
-     16,
-     nullptr},
+    {.id = 10, .kind = kQvItemFloat, .proc = kQvProcCommon, .page = 1, .rect = {180, 70, 240, 90}, .field = TF(amount), .min = -100, .max = 100},
+    {.id = 11, .kind = kQvItemInt, .proc = kQvProcCommon, .flags = kQvItemCreateHidden, .page = 2, .rect = {180, 70, 240, 90}, .field = TF(count), .min = 0, .max = 10},
+    {.id = 12, .kind = kQvItemPopup, .proc = kQvProcCommon, .flags = kQvItemCreateHidden, .page = 2, .rect = {10, 150, 200, 170}, .field = TF(mode)},
+    {.id = 13, .kind = kQvItemCheck, .proc = kQvProcCommon, .flags = kQvItemCreateHidden, .page = 2, .text = "Flag", .rect = {10, 70, 330, 84}, .field = TF(flag)},
+    {.id = 3, .kind = kQvItemCheck, .proc = kQvProcCommon, .text = "Preview", .rect = {380, 130, 460, 144}, .field = TF(preview)},
+    {.id = 14, .kind = kQvItemFloat, .proc = kQvProcZoom, .rect = {400, 190, 460, 210}, .field = TF(viewZoom), .min = 1, .max = 500},
+    {.id = 20, .kind = kQvItemPopup, .proc = kQvProcPreset, .rect = {380, 155, 460, 175}, .field = TF(settingsChoice)},
+    {.id = 30, .kind = kQvItemPicture, .proc = kQvProcPicker, .page = 1, .rect = {250, 70, 270, 90}, .target = 10, .pick = {.kind = kQvPickLinear, .offset = -100}},
+    {.id = 31, .kind = kQvItemPicture, .proc = kQvProcPicker, .flags = kQvItemCreateHidden, .page = 2, .rect = {250, 70, 270, 90}, .target = 11, .pick = {.kind = kQvPickProc, .proc = testPick}},
+    {.id = 1, .kind = kQvItemButton, .proc = kQvProcOK, .text = "OK", .rect = {380, 10, 460, 30}},
+    {.id = 2, .kind = kQvItemButton, .text = "Cancel", .rect = {380, 40, 460, 60}},
+    {.id = 21, .kind = kQvItemButton, .proc = kQvProcTumble, .text = "Tumble", .rect = {380, 100, 460, 120}},
+    {.id = 22, .kind = kQvItemButton, .proc = kQvProcCommon, .text = "Shuffle", .rect = {380, 70, 460, 90}},
+    {.id = 40, .kind = kQvItemPicture, .proc = kQvProcPage, .rect = {10, 5, 60, 35}},
+    {.id = 41, .kind = kQvItemPicture, .proc = kQvProcPage, .rect = {80, 5, 130, 35}},
+    {.id = 42, .kind = kQvItemLabel, .text = "One", .rect = {15, 40, 65, 55}},
+    {.id = 43, .kind = kQvItemLabel, .text = "Two", .rect = {82, 40, 149, 55}},
+    {.id = 15, .kind = kQvItemPopup, .proc = kQvProcCustom, .page = 1, .rect = {10, 100, 200, 120}, .field = TF(set), .notify = testSetNotify},
+    {.id = 16, .kind = kQvItemFloat, .proc = kQvProcCommon, .flags = kQvItemPerSet, .page = 1, .rect = {180, 100, 240, 120}, .field = TF(perSet), .min = -500, .max = 500},
+    {.id = 32, .kind = kQvItemPicture, .proc = kQvProcPicker, .page = 1, .rect = {250, 100, 270, 120}, .target = 16, .pick = {.kind = kQvPickLinear, .axis = kQvPickV}},
 };
+// clang-format on
 const char* const kModes[] = {" Plain", " Linked"};
 const char* const kPresets[] = {" Reset", " Fifty", " Seven"};
 const char* const kSets[] = {" Set 1", " Set 2", " Set 3"};
@@ -319,18 +145,51 @@ const int32_t kReadBack[] = {15, 12, 3, 10, 11, 13, 16};
 const QvPageSpec kPages[] = {{40, 42, 10}, {41, 43, 11}};
 
 const QvDialogSpec kTestDialog = {
-    300,         200,
-    kItems,      sizeof kItems / sizeof kItems[0],
-    kPopups,     3,
-    kReadBack,   7,
-    kPages,      2,
-    TF(preview), TF(page),
-    TF(bounds),  TF(boundsSaved),
-    1,           TF(set),
-    3,           15,
-    testDim,     nullptr,
-    nullptr,     testPreset,
-    testTumble,  testPick,
+    .width = 300,
+    .height = 200,
+    .items = kItems,
+    .itemCount = qvCount(kItems),
+    .popups = kPopups,
+    .popupCount = qvCount(kPopups),
+    .readBack = kReadBack,
+    .readBackCount = qvCount(kReadBack),
+    .pages = kPages,
+    .pageCount = qvCount(kPages),
+    .saveBoundsOnChange = 1,
+    .sets = {.field = TF(set), .count = 3, .popup = 15},
+    .dim = testDim,
+    .applyPreset = testPreset,
+    .tumble = testTumble,
+};
+
+// The anchor-point deliverable's suites, in its order.
+const QvSuiteEntry kSuites[] = {
+    QV_SUITE(kQvBlocksSuite, sBlocks),
+    QV_SUITE(kQvAccessSuite, sAccess),
+    QV_SUITE(kQvMdMemorySuite, sMdMemory),
+    QV_SUITE(kQvRealMathSuite, sRealMath),
+    QV_SUITE(kQvArtSuite, sArt),
+    QV_SUITE(kQvUserSuite, sUser),
+    QV_SUITE(kQvDocumentSuite, sDocument),
+    QV_SUITE(kQvDocumentViewSuite, sDocumentView),
+    QV_SUITE(kQvUndoSuite, sUndo),
+    QV_SUITE(kQvMatchingArtSuite, sMatchingArt),
+    QV_SUITE(kQvPathSuite, sPath),
+    QV_SUITE(kQvRandomSuite, sRandom),
+    QV_SUITE(kQvBlendStyleSuite, sBlendStyle),
+    QV_SUITE(kQvTransformArtSuite, sTransformArt),
+    QV_SUITE(kQvEnvelopeSuite, sEnvelope),
+    QV_SUITE(kQvPathStyleSuite, sPathStyle),
+    QV_SUITE(kQvMenuSuite, sMenu),
+    QV_SUITE(kQvFilterSuite, sFilter),
+    QV_SUITE(kQvADMBasicSuite, sADMBasic),
+    QV_SUITE(kQvADMDialogSuite, sADMDialog),
+    QV_SUITE(kQvADMItemSuite, sADMItem),
+    QV_SUITE(kQvIconSuite, sADMIcon),
+    QV_SUITE(kQvNotifierSuite, sADMNotifier),
+    QV_SUITE(kQvADMListSuite, sADMList),
+    QV_SUITE(kQvADMEntrySuite, sADMEntry),
+    QV_SUITE(kQvADMTrackerSuite, sADMTracker),
 };
 
 const QvMatchSpec kSpecs[] = {{kQvPathArt, kQvArtSelected, kQvArtSelected},
@@ -339,19 +198,28 @@ const QvMatchSpec kSpecs[] = {{kQvPathArt, kQvArtSelected, kQvArtSelected},
 }  // namespace
 
 extern const QvFilterDefinition kQvFilter = {
-    "QV27_Test",
-    kQvAngulonSuites,
-    kQvAngulonSuiteCount,
-    kSpecs,
-    2,
-    1,
-    static_cast<int32_t>(sizeof(TestParams)),
-    testDefaults,
-    dialogInit,
-    testEngine,
-    TF(previewCurrent),
-    TF(finalRun),
-    &kTestDialog,
+    .pluginName = "QV27_Test",
+    .suites = kSuites,
+    .suiteCount = qvCount(kSuites),
+    .matchSpecs = kSpecs,
+    .matchSpecCount = qvCount(kSpecs),
+    .perEntryPass = 1,
+    .blockSize = static_cast<int32_t>(sizeof(TestParams)),
+    .fields =
+        {
+            .preview = TF(preview),
+            .settingsChoice = TF(settingsChoice),
+            .page = TF(page),
+            .viewZoom = TF(viewZoom),
+            .finalRun = TF(finalRun),
+            .previewCurrent = TF(previewCurrent),
+            .dialogBounds = TF(bounds),
+            .dialogBoundsSaved = TF(boundsSaved),
+        },
+    .fillDefaults = testDefaults,
+    .dialogInit = dialogInit,
+    .engine = testEngine,
+    .dialog = &kTestDialog,
 };
 
 namespace {
@@ -426,12 +294,12 @@ class ShellTest : public ::testing::Test {
 TEST_F(ShellTest, AcquiresTheTableInOrderForTheMessageAndReleasesItAll) {
     EXPECT_EQ(call("AI Menu", "AI Update"), kQvNoErr);
     std::vector<std::string> expected;
-    for (int i = 0; i < kQvAngulonSuiteCount; ++i) expected.push_back(kQvAngulonSuites[i].name);
+    for (int i = 0; i < qvCount(kSuites); ++i) expected.push_back(kSuites[i].name);
     EXPECT_EQ(host().acquireOrder, expected);
     EXPECT_EQ(host().releaseOrder, expected);
     EXPECT_EQ(suitesNesting(), 0);
-    for (int i = 0; i < kQvAngulonSuiteCount; ++i)
-        EXPECT_EQ(*kQvAngulonSuites[i].pointer, nullptr) << kQvAngulonSuites[i].name;
+    for (int i = 0; i < qvCount(kSuites); ++i)
+        EXPECT_EQ(*kSuites[i].pointer, nullptr) << kSuites[i].name;
 }
 
 TEST_F(ShellTest, DispatchAnswersEveryCallerAndSelector) {
