@@ -1,10 +1,14 @@
-// The plug-in shell against a scripted host: dispatch, the suite table's acquisition and
-// release, the life cycle, registration, the parameter-block cycle, the selection list,
-// the error report, the string routines and the shared filter dialog.
+// The plug-in shell in a host session, through the test host: dispatch, the suite table's
+// acquisition and release, the life cycle, registration, the parameter-block cycle, the
+// selection list, the error report, the string routines and the shared filter dialog. The
+// shell is linked with a small filter of this test; its resources are the anchor-point
+// deliverable's compiled dialog templates with this test's string lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +16,6 @@
 #include "dialog.h"
 #include "engine_frame.h"
 #include "error_report.h"
-#include "fake_host.h"
 #include "filter.h"
 #include "globals.h"
 #include "host_strings.h"
@@ -20,6 +23,7 @@
 #include "random.h"
 #include "selection.h"
 #include "suites.h"
+#include "test_host.h"
 #include "warp.h"
 
 // ---------------------------------------------------------------------------------------
@@ -192,8 +196,10 @@ const QvSuiteEntry kSuites[] = {
     QV_SUITE(kQvADMTrackerSuite, sADMTracker),
 };
 
+// Compound paths too, so that the blanking of their members meets the host's lists.
 const QvMatchSpec kSpecs[] = {{kQvPathArt, kQvArtSelected, kQvArtSelected},
-                              {kQvPathDataArt, kQvArtSelected, kQvArtSelected}};
+                              {kQvPathDataArt, kQvArtSelected, kQvArtSelected},
+                              {kQvCompoundPathArt, kQvArtSelected, kQvArtSelected}};
 
 }  // namespace
 
@@ -224,18 +230,25 @@ extern const QvFilterDefinition kQvFilter = {
 
 namespace {
 
-using fake::host;
+using qv::testhost::DialogScript;
+using qv::testhost::itemOf;
+using qv::testhost::TestHost;
+using qv::testhost::TestHostOptions;
+using qv::testhost::When;
+namespace adm = qv::adm;
 
 const char* const kMemoryMessage =
     "The filter cannot complete because there isn't enough memory (RAM) available.";
 const char* const kUnknownMessage = "The filter cannot complete because of an unknown error.";
 
-// The menu list and the error table as the deliverables carry them.
-void loadStrings() {
-    auto& s = host().strings;
-    s[16000] = "<First Mac index is 1>";
-    s[16001] = "KMT <Paths>";
-    s[16002] = "Test...";
+// The dialog templates of the anchor-point deliverable (About box, error dialog, filter
+// dialog frame), with the menu list and the error table as the deliverables carry them.
+qv::host::PluginResources testResources() {
+    qv::host::PluginResources r = qv::testhost::compiledResources("QV27_Angulon");
+    r.strings.clear();
+    r.strings[16000] = "<First Mac index is 1>";
+    r.strings[16001] = "KMT <Paths>";
+    r.strings[16002] = "Test...";
     const char* table[] = {"<Mac strings begin at index 1>",
                            "-108",
                            kMemoryMessage,
@@ -249,57 +262,65 @@ void loadStrings() {
                            "The selection is not valid for this filter.",
                            "<Others>",
                            kUnknownMessage};
-    for (int i = 0; i < 13; ++i) s[16050 + i] = table[i];
+    for (int i = 0; i < 13; ++i) r.strings[16050 + i] = table[i];
+    return r;
 }
 
 class ShellTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        fake::reset();
         gEngine = EngineLog{};
-        loadStrings();
+        host = std::make_unique<TestHost>(TestHostOptions{
+            .deliverable = "QV27_Test", .resources = testResources(), .start = false});
+        host->count(&QvUndoSuite::UndoChanges);
+        host->count(&QvADMDialogSuite::SetBoundsRect);
+        host->count(&QvMenuSuite::UpdateMenuItemAutomatically);
+        host->count(&QvMdMemorySuite::DisposeHandle);
+        host->count(&QvArtSuite::GetArtBounds);
+        host->observe(&QvMatchingArtSuite::GetMatchingArt,
+                      [this](QvErr, const QvMatchSpec* specs, int16_t n, QvMemHandle*, int32_t*) {
+                          lastSpecs.assign(specs, specs + n);
+                      });
+        host->observe(&QvDocumentViewSuite::SetDocumentViewZoom,
+                      [this](QvErr, QvDocumentViewHandle, QvReal zoom) { zooms.push_back(zoom); });
+        host->observe(&QvADMDialogSuite::Modal,
+                      [this](int32_t, QvPluginRef, const char*, int32_t templateId, int32_t,
+                             QvDialogInitProc, void*) { opened.push_back(templateId); });
     }
-    void TearDown() override { fake::reset(); }
+    void TearDown() override { host.reset(); }
 
-    QvErr call(const char* caller, const char* selector, void* message) {
-        return PluginMain(caller, selector, message);
-    }
-    QvErr call(const char* caller, const char* selector) {
-        QvMessageData m = fake::message();
-        return PluginMain(caller, selector, &m);
-    }
     void startup() {
-        QvMessageData m = fake::message();
-        ASSERT_EQ(PluginMain("SP Interface", "Startup", &m), kQvNoErr);
+        ASSERT_EQ(host->start(), kQvNoErr);
         ASSERT_NE(gGlobals, nullptr);
     }
-    // Get Parameters on `parameters` (null: a first invocation).
-    QvErr getParameters(QvMemHandle* parameters) {
-        QvFilterMessage m = fake::filterMessage(gGlobals->filter, *parameters);
-        QvErr result = PluginMain("AI Filter", "AI Get Parameters", &m);
-        *parameters = m.parameters;
-        return result;
+    TestParams& params() { return host->block<TestParams>(); }
+    bool filterDialogOpened() const {
+        return std::find(opened.begin(), opened.end(), 16100) != opened.end();
     }
-    QvErr go(QvMemHandle parameters) {
-        QvFilterMessage m = fake::filterMessage(gGlobals->filter, parameters);
-        return PluginMain("AI Filter", "AI Go", &m);
-    }
-    static TestParams& params(QvMemHandle handle) { return *static_cast<TestParams*>(*handle); }
-    fake::Dialog& lastDialog() { return *host().dialogs.back(); }
+    // A selected path of one segment.
+    qv::doc::ArtId path(double h) { return host->addPath({{{h, 0}, {h, 0}, {h, 0}, true}}); }
+
+    std::unique_ptr<TestHost> host;
+    std::vector<QvMatchSpec> lastSpecs;
+    std::vector<QvReal> zooms;
+    std::vector<int32_t> opened;  // templates of the dialogs opened, in order
 };
 
 // ---------------------------------------------------------------------------------------
 // Dispatch and the suite table
 
 TEST_F(ShellTest, AcquiresTheTableInOrderForTheMessageAndReleasesItAll) {
-    EXPECT_EQ(call("AI Menu", "AI Update"), kQvNoErr);
+    startup();
+    host->clearAcquisitionLog();
+    EXPECT_EQ(host->send("AI Menu", "AI Update"), kQvNoErr);
     std::vector<std::string> expected;
     for (int i = 0; i < qvCount(kSuites); ++i) expected.push_back(kSuites[i].name);
-    EXPECT_EQ(host().acquireOrder, expected);
-    EXPECT_EQ(host().releaseOrder, expected);
+    EXPECT_EQ(host->acquireAttempts(), expected);
+    EXPECT_EQ(host->releaseAttempts(), expected);
     EXPECT_EQ(suitesNesting(), 0);
     for (int i = 0; i < qvCount(kSuites); ++i)
         EXPECT_EQ(*kSuites[i].pointer, nullptr) << kSuites[i].name;
+    EXPECT_EQ(host->plugin().outstandingAcquisitions(), 0);
 }
 
 TEST_F(ShellTest, DispatchAnswersEveryCallerAndSelector) {
@@ -322,173 +343,186 @@ TEST_F(ShellTest, DispatchAnswersEveryCallerAndSelector) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.caller) + " / " + c.selector);
-        host().acquireOrder.clear();
-        EXPECT_EQ(call(c.caller, c.selector), c.result);
-        EXPECT_EQ(!host().acquireOrder.empty(), c.acquires);
+        host->clearAcquisitionLog();
+        EXPECT_EQ(host->send(c.caller, c.selector), c.result);
+        EXPECT_EQ(!host->acquireAttempts().empty(), c.acquires);
         EXPECT_EQ(suitesNesting(), 0);
     }
 }
 
 TEST_F(ShellTest, MenuGoShowsTheSelectionMessage) {
     startup();
-    EXPECT_EQ(call("AI Menu", "AI Go"), kQvBadSelectionErr);
-    ASSERT_EQ(host().errorDialogs.size(), 1u);
-    EXPECT_EQ(host().errorDialogs[0].message, "The selection is not valid for this filter.");
-    EXPECT_EQ(host().errorDialogs[0].code, "!sel");
+    EXPECT_EQ(host->send("AI Menu", "AI Go"), kQvBadSelectionErr);
+    ASSERT_EQ(host->errorDialogs().size(), 1u);
+    EXPECT_EQ(host->errorDialogs()[0].message(), "The selection is not valid for this filter.");
+    EXPECT_EQ(host->errorDialogs()[0].code(), "!sel");
 }
 
 TEST_F(ShellTest, AboutOpensTheAboutBoxWhoseOKCloses) {
     startup();
-    host().closeWith = 0;  // only the box's own OK may close it
-    host().otherScript = [](fake::Dialog& about) {
-        ASSERT_NE(about.at(1).notify, nullptr);
-        fake::press(about, 1);
-    };
-    EXPECT_EQ(call("SP Interface", "About"), kQvNoErr);
-    fake::Dialog& about = lastDialog();
+    EXPECT_EQ(host->about(), kQvNoErr);
+    ASSERT_FALSE(host->shown().empty());
+    const qv::testhost::Shown& about = host->shown().back();
+    EXPECT_TRUE(about.closeHasNotify) << "the box's own OK closes it";
     EXPECT_EQ(about.name, "About Dialog");
     EXPECT_EQ(about.templateId, 16050);
     EXPECT_EQ(about.closedBy, 1);
 }
 
 TEST_F(ShellTest, NestedCallNeitherAcquiresNorReleases) {
-    fake::acquireAll();
-    const QvArtSuite* art = sArt;
-    host().acquireOrder.clear();
-    EXPECT_EQ(call("AI Menu", "AI Update"), kQvNoErr);
-    EXPECT_TRUE(host().acquireOrder.empty());
-    EXPECT_TRUE(host().releaseOrder.empty());
-    EXPECT_EQ(suitesNesting(), 1);
-    EXPECT_EQ(sArt, art);
-    EXPECT_EQ(suitesRelease(fake::basicSuite()), kQvNoErr);
+    startup();
+    EXPECT_EQ(host->run([this] {
+        const QvArtSuite* art = sArt;
+        host->clearAcquisitionLog();
+        EXPECT_EQ(host->send("AI Menu", "AI Update"), kQvNoErr);
+        EXPECT_TRUE(host->acquireAttempts().empty());
+        EXPECT_TRUE(host->releaseAttempts().empty());
+        EXPECT_EQ(suitesNesting(), 1);
+        EXPECT_EQ(sArt, art);
+        return kQvNoErr;
+    }),
+              kQvNoErr);
     EXPECT_EQ(suitesNesting(), 0);
 }
 
 TEST_F(ShellTest, AcquisitionFailureBeforeTheDialogManagerIsPassedOver) {
-    host().failAcquire["AI Random Suite"] = -5;
-    EXPECT_EQ(call("AI Menu", "AI Update"), kQvNoErr);
-    EXPECT_TRUE(host().alerts.empty());
+    startup();
+    host->clearAcquisitionLog();
+    host->failAcquire("AI Random Suite", -5);
+    EXPECT_EQ(host->send("AI Menu", "AI Update"), kQvNoErr);
+    EXPECT_TRUE(host->alerts().empty());
     // Everything after the failing suite was still acquired, and everything acquired was
     // released; the suite that failed is not released.
-    EXPECT_EQ(host().acquired["ADM Tracker Suite"], 1);
-    EXPECT_EQ(host().released["ADM Tracker Suite"], 1);
-    EXPECT_EQ(host().released.count("AI Random Suite"), 0u);
+    EXPECT_EQ(host->acquired("ADM Tracker Suite"), 1);
+    EXPECT_EQ(host->released("ADM Tracker Suite"), 1);
+    EXPECT_EQ(host->released("AI Random Suite"), 0);
     EXPECT_EQ(suitesNesting(), 0);
 }
 
 TEST_F(ShellTest, AcquisitionFailureAfterTheDialogManagerStopsAndIsAnnounced) {
-    host().failAcquire["ADM List Suite"] = -7;
-    EXPECT_EQ(call("AI Menu", "AI Go"), -7);  // the handler does not run
-    ASSERT_EQ(host().alerts.size(), 1u);
-    EXPECT_EQ(host().alerts[0], "Suite Loading Error: -7, suite: ADM List Suite, version: 1!");
-    EXPECT_EQ(host().attempts.count("ADM Entry Suite"), 0u);
-    ASSERT_EQ(host().errorDialogs.size(), 1u);
-    EXPECT_EQ(host().errorDialogs[0].message, kUnknownMessage);
-    EXPECT_EQ(host().errorDialogs[0].code, "-7");
-    for (auto& [name, count] : host().acquired) EXPECT_EQ(host().released[name], count) << name;
+    startup();
+    host->clearAcquisitionLog();
+    host->failAcquire("ADM List Suite", -7);
+    EXPECT_EQ(host->send("AI Menu", "AI Go"), -7);  // the handler does not run
+    ASSERT_EQ(host->alerts().size(), 1u);
+    EXPECT_EQ(host->alerts()[0], "Suite Loading Error: -7, suite: ADM List Suite, version: 1!");
+    EXPECT_EQ(host->attempts("ADM Entry Suite"), 0);
+    ASSERT_EQ(host->errorDialogs().size(), 1u);
+    EXPECT_EQ(host->errorDialogs()[0].message(), kUnknownMessage);
+    EXPECT_EQ(host->errorDialogs()[0].code(), "-7");
+    for (const QvSuiteEntry& s : kSuites)
+        EXPECT_EQ(host->released(s.name), host->acquired(s.name)) << s.name;
+    EXPECT_EQ(host->plugin().outstandingAcquisitions(), 0);
     EXPECT_EQ(sADMBasic, nullptr);
 }
 
 TEST_F(ShellTest, SuiteNotFoundIsAnnouncedOnceAndNotReported) {
-    host().failAcquire["ADM Item Suite"] = kQvSuiteNotFoundErr;
-    EXPECT_EQ(call("AI Menu", "AI Update"), kQvSuiteNotFoundErr);
-    EXPECT_EQ(host().alerts.size(), 1u);
-    EXPECT_TRUE(host().errorDialogs.empty());
+    startup();
+    host->removeSuite("ADM Item Suite");
+    EXPECT_EQ(host->send("AI Menu", "AI Update"), kQvSuiteNotFoundErr);
+    EXPECT_EQ(host->alerts().size(), 1u);
+    EXPECT_TRUE(host->errorDialogs().empty());
 }
 
 TEST_F(ShellTest, ReleaseStopsAtTheFirstFailure) {
-    host().failRelease["AI Art Suite"] = -3;
-    EXPECT_EQ(call("AI Menu", "AI Update"), kQvNoErr);  // the release's code is dropped
-    ASSERT_FALSE(host().releaseOrder.empty());
-    EXPECT_EQ(host().releaseOrder.back(), "AI Art Suite");
-    EXPECT_EQ(host().released.count("AI User Suite"), 0u);
+    startup();
+    host->clearAcquisitionLog();
+    host->failRelease("AI Art Suite", -3);
+    EXPECT_EQ(host->send("AI Menu", "AI Update"), kQvNoErr);  // the release's code is dropped
+    ASSERT_FALSE(host->releaseAttempts().empty());
+    EXPECT_EQ(host->releaseAttempts().back(), "AI Art Suite");
+    EXPECT_EQ(host->released("AI User Suite"), 0);
     EXPECT_EQ(sMdMemory, nullptr);  // released before the failure
     EXPECT_NE(sArt, nullptr);       // kept from the failure on
     EXPECT_EQ(suitesNesting(), 0);
+    host->restoreSuite("AI Art Suite");
 }
 
 // ---------------------------------------------------------------------------------------
 // Life cycle
 
 TEST_F(ShellTest, StartupAllocatesTheGlobalsAndRegistersOneFilter) {
-    host().strings[16003] = "Second category";
-    host().strings[16004] = "Second title";
+    host->resources().strings[16003] = "Second category";
+    host->resources().strings[16004] = "Second title";
+    std::vector<std::string> blockNames;
+    host->observe(
+        &QvBlocksSuite::AllocateBlock,
+        [&blockNames](QvErr, size_t, const char* name, void**) { blockNames.emplace_back(name); });
     startup();
-    ASSERT_EQ(host().blocks.size(), 1u);
-    EXPECT_EQ(host().blocks.begin()->second, "globals");
+    EXPECT_EQ(host->services().liveBlockCount(), 1u);
+    EXPECT_EQ(blockNames, std::vector<std::string>{"globals"});
     EXPECT_EQ(gGlobals->filterCount, 1);
     EXPECT_EQ(gGlobals->selectionCount, -1);
     EXPECT_EQ(gGlobals->selection, nullptr);
-    EXPECT_EQ(host().filterNames, std::vector<std::string>{"QV27_Test"});
-    EXPECT_EQ(host().categories, std::vector<std::string>{"KMT <Paths>"});
-    EXPECT_EQ(host().titles, std::vector<std::string>{"Test..."});
-    ASSERT_EQ(host().menuUpdates.size(), 1u);
-    EXPECT_EQ(host().menuUpdates[0], (std::vector<int32_t>{1, 0, 0, 2, 0, 0, 0}));
+    const auto filters = host->session().filters();
+    ASSERT_EQ(filters.size(), 1u);
+    EXPECT_EQ(filters[0]->name, "QV27_Test");
+    EXPECT_EQ(filters[0]->category, "KMT <Paths>");
+    EXPECT_EQ(filters[0]->title, "Test...");
+    EXPECT_EQ(host->calls(&QvMenuSuite::UpdateMenuItemAutomatically), 1);
+    const qv::host::MenuRule& menu = filters[0]->menu;
+    EXPECT_TRUE(menu.automatic);
+    EXPECT_EQ((std::vector<int32_t>{menu.action, menu.inArtworkMask, menu.notInArtworkMask,
+                                    menu.selectedMask, menu.notSelectedMask, menu.ifTrue,
+                                    menu.ifNotTrue}),
+              (std::vector<int32_t>{1, 0, 0, 2, 0, 0, 0}));
 }
 
 TEST_F(ShellTest, AnEmptyMenuListRegistersNothing) {
-    host().strings.erase(16001);
+    host->resources().strings.erase(16001);
     startup();
     EXPECT_EQ(gGlobals->filterCount, 0);
-    EXPECT_TRUE(host().filterNames.empty());
+    EXPECT_TRUE(host->session().filters().empty());
 }
 
 TEST_F(ShellTest, StartupFailuresAreReturnedAndReported) {
-    host().failAllocateBlock = -108;
-    EXPECT_EQ(call("SP Interface", "Startup"), -108);
+    host->runOutOfMemoryAt(1);  // the globals block
+    EXPECT_EQ(host->start(), -108);
     EXPECT_EQ(gGlobals, nullptr);
-    ASSERT_EQ(host().errorDialogs.size(), 1u);
-    EXPECT_EQ(host().errorDialogs[0].message, kMemoryMessage);
+    ASSERT_EQ(host->errorDialogs().size(), 1u);
+    EXPECT_EQ(host->errorDialogs()[0].message(), kMemoryMessage);
 
-    fake::reset();
-    loadStrings();
-    host().failAddFilter = kQvLockedErr;
-    EXPECT_EQ(call("SP Interface", "Startup"), kQvLockedErr);
-    EXPECT_TRUE(host().menuUpdates.empty());
+    host->fail(&QvFilterSuite::AddFilter, kQvLockedErr);
+    EXPECT_EQ(host->start(), kQvLockedErr);
+    EXPECT_EQ(host->calls(&QvMenuSuite::UpdateMenuItemAutomatically), 0);
 }
 
 TEST_F(ShellTest, UnloadAndReloadHandBackTheSameGlobals) {
     startup();
     QvGlobals* globals = gGlobals;
-    QvMessageData m = fake::message();
-    host().acquireOrder.clear();
-    EXPECT_EQ(call("SP Access", "Unload", &m), kQvNoErr);
-    EXPECT_EQ(m.globals, globals);
-    EXPECT_TRUE(host().acquireOrder.empty());
-    // The library goes away and comes back with its statics cleared, possibly mid-call.
-    gGlobals = nullptr;
-    fake::acquireAll();
-    fake::acquireAll();
-    host().acquireOrder.clear();
-    EXPECT_EQ(call("SP Access", "Reload", &m), kQvNoErr);
+    host->clearAcquisitionLog();
+    EXPECT_EQ(host->unload(), kQvNoErr);
+    EXPECT_EQ(host->plugin().globals(), globals);
+    EXPECT_TRUE(host->acquireAttempts().empty());
+    // The library went away and comes back with its statics cleared, possibly mid-call.
+    EXPECT_EQ(gGlobals, nullptr);
+    ASSERT_EQ(suitesAcquire(host->basic()), kQvNoErr);
+    ASSERT_EQ(suitesAcquire(host->basic()), kQvNoErr);
+    host->clearAcquisitionLog();
+    EXPECT_EQ(host->reload(), kQvNoErr);
     EXPECT_EQ(gGlobals, globals);
     EXPECT_EQ(suitesNesting(), 0);
-    EXPECT_TRUE(host().acquireOrder.empty());
+    EXPECT_TRUE(host->acquireAttempts().empty());
 }
 
 TEST_F(ShellTest, ShutdownFreesTheGlobals) {
     startup();
-    QvMessageData m = fake::message();
-    m.globals = gGlobals;
-    EXPECT_EQ(call("SP Interface", "Shutdown", &m), kQvNoErr);
-    EXPECT_TRUE(host().blocks.empty());
+    EXPECT_EQ(host->shutdown(), kQvNoErr);
+    EXPECT_EQ(host->services().liveBlockCount(), 0u);
     EXPECT_EQ(gGlobals, nullptr);
-    EXPECT_EQ(m.globals, nullptr);
-    EXPECT_EQ(host().acquired["SP Blocks Suite"], host().released["SP Blocks Suite"]);
+    EXPECT_EQ(host->plugin().globals(), nullptr);
+    EXPECT_EQ(host->acquired("SP Blocks Suite"), host->released("SP Blocks Suite"));
 }
 
 TEST_F(ShellTest, ShutdownWithoutTheBlockServiceKeepsTheBlockButClearsTheHostsField) {
     startup();
-    QvMessageData m = fake::message();
-    m.globals = gGlobals;
     // The table's acquisition for the message succeeds; the shut-down's own one fails.
-    int attempt = host().attempts["SP Blocks Suite"] + 2;
-    host().failAttempt["SP Blocks Suite"] = {attempt, -9};
-    EXPECT_EQ(call("SP Interface", "Shutdown", &m), -9);
-    EXPECT_EQ(host().blocks.size(), 1u);
+    host->failAcquire("SP Blocks Suite", -9, When::nth(2));
+    EXPECT_EQ(host->shutdown(), -9);
+    EXPECT_EQ(host->services().liveBlockCount(), 1u);
     EXPECT_NE(gGlobals, nullptr);
-    EXPECT_EQ(m.globals, nullptr);
-    EXPECT_EQ(host().acquired["SP Blocks Suite"], host().released["SP Blocks Suite"]);
+    EXPECT_EQ(host->plugin().globals(), nullptr);
+    EXPECT_EQ(host->acquired("SP Blocks Suite"), host->released("SP Blocks Suite"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -515,77 +549,90 @@ TEST_F(ShellTest, ErrorReportShowsTheTablesMessageAndTheCodeText) {
         {kQvStopErr, nullptr, ""},
         {0, nullptr, ""},
     };
-    fake::acquireAll();
-    QvMessageData m = fake::message();
+    startup();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        host().errorDialogs.clear();
-        errorReport(&m, c.code);
+        const std::size_t before = host->errorDialogs().size();
+        host->run([&c](QvMessageData& m) {
+            errorReport(&m, c.code);
+            return kQvNoErr;
+        });
+        const auto shown = host->errorDialogs();
         if (!c.message) {
-            EXPECT_TRUE(host().errorDialogs.empty());
+            EXPECT_EQ(shown.size(), before);
             continue;
         }
-        ASSERT_EQ(host().errorDialogs.size(), 1u);
-        EXPECT_EQ(host().errorDialogs[0].message, c.message);
-        EXPECT_EQ(host().errorDialogs[0].code, c.codeText);
-        EXPECT_EQ(lastDialog().name, "Error Dialog");
+        ASSERT_EQ(shown.size(), before + 1);
+        EXPECT_EQ(shown.back().message(), c.message);
+        EXPECT_EQ(shown.back().code(), c.codeText);
+        EXPECT_EQ(shown.back().name, "Error Dialog");
     }
-    EXPECT_TRUE(host().alerts.empty());
+    EXPECT_TRUE(host->alerts().empty());
 }
 
 TEST_F(ShellTest, ANumericCodeStringThatDoesNotConvertMatchesNothing) {
-    host().strings[16051] = "-108x";
-    fake::acquireAll();
-    QvMessageData m = fake::message();
-    errorReport(&m, -108);
-    ASSERT_EQ(host().errorDialogs.size(), 1u);
-    EXPECT_EQ(host().errorDialogs[0].message, kUnknownMessage);
-    EXPECT_EQ(host().errorDialogs[0].code, "-108");
+    host->resources().strings[16051] = "-108x";
+    startup();
+    host->run([](QvMessageData& m) {
+        errorReport(&m, -108);
+        return kQvNoErr;
+    });
+    ASSERT_EQ(host->errorDialogs().size(), 1u);
+    EXPECT_EQ(host->errorDialogs()[0].message(), kUnknownMessage);
+    EXPECT_EQ(host->errorDialogs()[0].code(), "-108");
 }
 
 TEST_F(ShellTest, ErrorDialogsOKCloses) {
-    fake::acquireAll();
-    QvMessageData m = fake::message();
-    host().closeWith = 0;
-    errorReport(&m, -108);
-    fake::Dialog& d = lastDialog();
-    ASSERT_NE(d.at(1).notify, nullptr);
-    fake::press(d, 1);
-    EXPECT_EQ(d.closedBy, 1);
+    startup();
+    host->run([](QvMessageData& m) {
+        errorReport(&m, -108);
+        return kQvNoErr;
+    });
+    ASSERT_EQ(host->errorDialogs().size(), 1u);
+    EXPECT_TRUE(host->errorDialogs()[0].closeHasNotify);
+    EXPECT_EQ(host->errorDialogs()[0].closedBy, 1);
 }
 
 TEST_F(ShellTest, WithoutAnErrorTableTheAlertShowsAGenericTextAndTheCode) {
     // A deliverable that carries neither the table nor the error dialog.
-    for (int i = 0; i < 13; ++i) host().strings.erase(16050 + i);
-    host().strings[16050] = "<Mac strings begin at index 1>";
-    host().templates.erase(16051);
-    fake::acquireAll();
-    QvMessageData m = fake::message();
-    errorReport(&m, -108);
-    errorReport(&m, kQvLockedErr);
-    ASSERT_EQ(host().alerts.size(), 2u);
-    EXPECT_EQ(host().alerts[0], "The filter cannot complete because of an error. (code -108)");
-    EXPECT_EQ(host().alerts[1], "The filter cannot complete because of an error. (code SEGM)");
-    EXPECT_TRUE(host().errorDialogs.empty());
+    for (int i = 0; i < 13; ++i) host->resources().strings.erase(16050 + i);
+    host->resources().strings[16050] = "<Mac strings begin at index 1>";
+    host->resources().dialogs.erase(16051);
+    startup();
+    host->run([](QvMessageData& m) {
+        errorReport(&m, -108);
+        errorReport(&m, kQvLockedErr);
+        return kQvNoErr;
+    });
+    ASSERT_EQ(host->alerts().size(), 2u);
+    EXPECT_EQ(host->alerts()[0], "The filter cannot complete because of an error. (code -108)");
+    EXPECT_EQ(host->alerts()[1], "The filter cannot complete because of an error. (code SEGM)");
+    EXPECT_TRUE(host->errorDialogs().empty());
 }
 
 TEST_F(ShellTest, WithoutTheErrorDialogTheAlertShowsTheTablesMessage) {
-    host().templates.erase(16051);
-    fake::acquireAll();
-    QvMessageData m = fake::message();
-    errorReport(&m, kQvLockedErr);
-    ASSERT_EQ(host().alerts.size(), 1u);
-    EXPECT_EQ(host().alerts[0],
+    host->resources().dialogs.erase(16051);
+    startup();
+    host->run([](QvMessageData& m) {
+        errorReport(&m, kQvLockedErr);
+        return kQvNoErr;
+    });
+    ASSERT_EQ(host->alerts().size(), 1u);
+    EXPECT_EQ(host->alerts()[0],
               "The filter cannot complete because a layer is locked or invisible. (code SEGM)");
 }
 
 TEST_F(ShellTest, ErrorReportNeedsTheDialogManager) {
-    host().failAcquire["ADM Basic Suite"] = -1;
-    fake::acquireAll();
-    QvMessageData m = fake::message();
-    errorReport(&m, -108);
-    EXPECT_TRUE(host().errorDialogs.empty());
-    EXPECT_TRUE(host().alerts.empty());
+    startup();
+    host->failAcquire("ADM Basic Suite", -1);
+    EXPECT_EQ(host->run([](QvMessageData& m) {
+        errorReport(&m, -108);
+        return kQvNoErr;
+    }),
+              kQvNoErr);
+    EXPECT_TRUE(host->errorDialogs().empty());
+    EXPECT_TRUE(host->alerts().empty());
+    host->restoreSuite("ADM Basic Suite");
 }
 
 TEST(HostStrings, LengthPrefixedConversions) {
@@ -621,53 +668,75 @@ TEST(HostStrings, LengthPrefixedConversions) {
 
 TEST_F(ShellTest, GatherBlanksMembersOfSelectedCompoundPathsAndReleasesOnce) {
     startup();
-    fake::acquireAll();
-    QvArtHandle compound = fake::art(1), m1 = fake::art(2), m2 = fake::art(3), p = fake::art(4);
-    host().artTypes[compound] = kQvCompoundPathArt;
-    host().children[compound] = {m1, m2};
-    host().matches = {compound, m1, p, m2};
-    EXPECT_EQ(selectionGather(), kQvNoErr);
-    ASSERT_EQ(host().lastSpecs.size(), 2u);
-    EXPECT_EQ(host().lastSpecs[0].type, kQvPathArt);
-    EXPECT_EQ(host().lastSpecs[1].type, kQvPathDataArt);
-    ASSERT_EQ(selectionCount(), 4);
-    EXPECT_EQ(selectionArt(0), compound);
-    EXPECT_EQ(selectionArt(1), nullptr);
-    EXPECT_EQ(selectionArt(2), p);
-    EXPECT_EQ(selectionArt(3), nullptr);
-    EXPECT_EQ(selectionArt(4), nullptr);
+    // A selected compound path of two paths, then a selected path. The host lists the
+    // compound path and, through it, its members, then the path.
+    qv::doc::Document& d = host->document();
+    const qv::doc::ArtId compound = d.create(qv::doc::ArtType::CompoundPath, host->layer(), 0);
+    for (int i = 0; i < 2; ++i) {
+        const qv::doc::ArtId member = d.create(qv::doc::ArtType::Path, compound, 2);
+        d.modify(member).segments = {{{10.0 * i, 0}, {10.0 * i, 0}, {10.0 * i, 0}, true}};
+    }
+    d.modify(compound).selected = true;
+    const qv::doc::ArtId p = path(50);
+    const QvArtHandle compoundHandle = qv::host::artHandle(compound);
+    const QvArtHandle pHandle = qv::host::artHandle(p);
 
-    selectionRelease();
-    selectionRelease();
-    EXPECT_EQ(host().handlesDisposed, 1);
+    host->run([&] {
+        EXPECT_EQ(selectionGather(), kQvNoErr);
+        EXPECT_EQ(lastSpecs.size(), 3u);
+        EXPECT_EQ(lastSpecs[0].type, kQvPathArt);
+        EXPECT_EQ(lastSpecs[1].type, kQvPathDataArt);
+        EXPECT_EQ(selectionCount(), 4);
+        EXPECT_EQ(selectionArt(0), compoundHandle);
+        EXPECT_EQ(selectionArt(1), nullptr);
+        EXPECT_EQ(selectionArt(2), nullptr);
+        EXPECT_EQ(selectionArt(3), pHandle);
+        EXPECT_EQ(selectionArt(4), nullptr);
+
+        selectionRelease();
+        selectionRelease();
+        return kQvNoErr;
+    });
+    EXPECT_EQ(host->calls(&QvMdMemorySuite::DisposeHandle), 1);
     EXPECT_EQ(selectionCount(), -1);
-    EXPECT_TRUE(host().handles.empty());
+    EXPECT_EQ(host->services().liveHandleCount(), 0u);
 }
 
 TEST_F(ShellTest, GatherWithoutMatchesOrWithAFailingEntryLeavesNoList) {
     startup();
-    fake::acquireAll();
-    EXPECT_EQ(selectionGather(), kQvNoErr);
-    EXPECT_EQ(selectionCount(), -1);
+    host->run([this] {
+        EXPECT_EQ(selectionGather(), kQvNoErr);
+        EXPECT_EQ(selectionCount(), -1);
+        return kQvNoErr;
+    });
 
-    host().matches = {fake::art(1), fake::art(2)};
-    host().failBounds.insert(fake::art(2));
-    EXPECT_EQ(selectionGather(), kQvLockedErr);
-    EXPECT_EQ(selectionCount(), -1);
-    EXPECT_TRUE(host().handles.empty());
+    path(1);
+    path(2);
+    host->fail(&QvArtSuite::GetArtBounds, kQvLockedErr, When::nth(2));  // the second entry
+    host->run([] {
+        EXPECT_EQ(selectionGather(), kQvLockedErr);
+        EXPECT_EQ(selectionCount(), -1);
+        return kQvNoErr;
+    });
+    EXPECT_EQ(host->services().liveHandleCount(), 0u);
 
-    host().failMatching = -108;
-    EXPECT_EQ(selectionGather(), -108);
+    host->fail(&QvMatchingArtSuite::GetMatchingArt, -108);
+    host->run([] {
+        EXPECT_EQ(selectionGather(), -108);
+        return kQvNoErr;
+    });
 }
 
 TEST_F(ShellTest, GatherGivesBackAListStillHeld) {
     startup();
-    fake::acquireAll();
-    host().matches = {fake::art(1)};
-    ASSERT_EQ(selectionGather(), kQvNoErr);
-    ASSERT_EQ(selectionGather(), kQvNoErr);
-    EXPECT_EQ(host().handles.size(), 1u);
-    selectionRelease();
+    path(1);
+    host->run([this] {
+        EXPECT_EQ(selectionGather(), kQvNoErr);
+        EXPECT_EQ(selectionGather(), kQvNoErr);
+        EXPECT_EQ(host->services().liveHandleCount(), 1u);
+        selectionRelease();
+        return kQvNoErr;
+    });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -675,14 +744,20 @@ TEST_F(ShellTest, GatherGivesBackAListStillHeld) {
 
 TEST_F(ShellTest, FirstGetParametersCreatesDefaultsAndOpensTheDialogOnTheBlock) {
     startup();
-    QvMemHandle parameters = nullptr;
-    EXPECT_EQ(getParameters(&parameters), kQvNoErr);
-    ASSERT_NE(parameters, nullptr);
-    fake::Dialog& d = lastDialog();
-    EXPECT_EQ(d.name, "QV27_Test");
-    EXPECT_EQ(d.templateId, 16100);
-    EXPECT_EQ(d.userData, *parameters);
-    TestParams& p = params(parameters);
+    std::string name;
+    int templateId = 0;
+    void* userData = nullptr;
+    EXPECT_EQ(host->getParameters(DialogScript().then([&](adm::Dialog& d) {
+        name = d.name;
+        templateId = d.templateId;
+        userData = d.userData;
+    })),
+              kQvNoErr);
+    ASSERT_NE(host->filter().parameters, nullptr);
+    EXPECT_EQ(name, "QV27_Test");
+    EXPECT_EQ(templateId, 16100);
+    EXPECT_EQ(userData, *host->filter().parameters);
+    TestParams& p = params();
     EXPECT_EQ(p.amount, 10);
     EXPECT_EQ(p.count, 2);
     EXPECT_EQ(p.viewZoom, 100);
@@ -692,126 +767,114 @@ TEST_F(ShellTest, FirstGetParametersCreatesDefaultsAndOpensTheDialogOnTheBlock) 
 
 TEST_F(ShellTest, SecondInvocationShowsTheValuesAcceptedWithOK) {
     startup();
-    QvMemHandle parameters = nullptr;
-    host().script = [](fake::Dialog& d) {
-        fake::setReal(d, 10, 42);
-        fake::press(d, 1);
-    };
-    ASSERT_EQ(getParameters(&parameters), kQvNoErr);
-    host().script = nullptr;
-    ASSERT_EQ(getParameters(&parameters), kQvNoErr);
-    EXPECT_EQ(lastDialog().at(10).real, 42);
-    EXPECT_EQ(params(parameters).amount, 42);
+    ASSERT_EQ(host->getParameters(DialogScript().set(10, 42).press(1)), kQvNoErr);
+    ASSERT_EQ(host->getParameters(
+                  DialogScript().then([](adm::Dialog& d) { EXPECT_EQ(itemOf(d, 10).number, 42); })),
+              kQvNoErr);
+    EXPECT_EQ(params().amount, 42);
 }
 
 TEST_F(ShellTest, CancelAfterSeveralPreviewsRestoresTheBlockAndUndoes) {
     startup();
-    QvMemHandle parameters = nullptr;
-    ASSERT_EQ(getParameters(&parameters), kQvNoErr);
-    ASSERT_EQ(go(parameters), kQvNoErr);
-    TestParams before = params(parameters);
-    int undosBefore = host().undos;
+    ASSERT_EQ(host->getParameters(), kQvNoErr);
+    ASSERT_EQ(host->go(), kQvNoErr);
+    TestParams before = params();
+    const int undosBefore = host->calls(&QvUndoSuite::UndoChanges);
 
-    host().script = [](fake::Dialog& d) {
-        fake::setReal(d, 10, 5);
-        fake::setCheck(d, 13, true);
-        fake::choose(d, 20, 2);
-        fake::press(d, 21);
-        fake::press(d, 2);
-    };
-    int runsBefore = gEngine.runs;
-    EXPECT_EQ(getParameters(&parameters), kQvStopErr);
+    const int runsBefore = gEngine.runs;
+    // The flag is on page 2: its page is shown first.
+    EXPECT_EQ(
+        host->getParameters(
+            DialogScript().set(10, 5).page(2).check(13, true).choose(20, 2).press(21).press(2)),
+        kQvStopErr);
     EXPECT_GT(gEngine.runs - runsBefore, 3);
     // Every preview undid the one before, and the cancel undid the last.
-    EXPECT_EQ(host().undos - undosBefore, gEngine.runs - runsBefore + 1);
-    TestParams after = params(parameters);
+    EXPECT_EQ(host->calls(&QvUndoSuite::UndoChanges) - undosBefore, gEngine.runs - runsBefore + 1);
+    TestParams after = params();
     EXPECT_EQ(after.previewCurrent, 0);
     after.previewCurrent = before.previewCurrent;
     EXPECT_EQ(std::memcmp(&after, &before, sizeof before), 0);
     EXPECT_EQ(selectionCount(), -1);
-    EXPECT_TRUE(host().errorDialogs.empty());  // 'STOP' is never shown
+    EXPECT_TRUE(host->errorDialogs().empty());  // 'STOP' is never shown
 }
 
 TEST_F(ShellTest, CancelWhoseUndoFailsReturnsItsCodeAndKeepsTheBlock) {
     startup();
-    QvMemHandle parameters = nullptr;
-    host().script = [](fake::Dialog& d) {
-        fake::setReal(d, 10, 5);
-        host().failUndo = -20;
-        fake::press(d, 2);
-    };
-    EXPECT_EQ(getParameters(&parameters), -20);
-    EXPECT_EQ(params(parameters).amount, 5);
-    EXPECT_EQ(host().errorDialogs.size(), 1u);
+    EXPECT_EQ(host->getParameters(
+                  DialogScript()
+                      .set(10, 5)
+                      .then([this](adm::Dialog&) { host->fail(&QvUndoSuite::UndoChanges, -20); })
+                      .press(2)),
+              -20);
+    EXPECT_EQ(params().amount, 5);
+    EXPECT_EQ(host->errorDialogs().size(), 1u);
 }
 
 TEST_F(ShellTest, OKAfterAPreviewKeepsItAndGoDoesNotTransformAgain) {
     startup();
-    QvMemHandle parameters = nullptr;
-    host().script = [](fake::Dialog& d) {
-        fake::setReal(d, 10, 30);
-        fake::press(d, 1);
-    };
-    ASSERT_EQ(getParameters(&parameters), kQvNoErr);
-    EXPECT_EQ(params(parameters).previewCurrent, 1);
-    int undos = host().undos;
-    EXPECT_EQ(go(parameters), kQvNoErr);
-    EXPECT_EQ(host().undos, undos);  // nothing undone, nothing recomputed
-    EXPECT_EQ(params(parameters).finalRun, 1);
-    EXPECT_EQ(params(parameters).previewCurrent, 0);
+    ASSERT_EQ(host->getParameters(DialogScript().set(10, 30).press(1)), kQvNoErr);
+    EXPECT_EQ(params().previewCurrent, 1);
+    const int undos = host->calls(&QvUndoSuite::UndoChanges);
+    EXPECT_EQ(host->go(), kQvNoErr);
+    EXPECT_EQ(host->calls(&QvUndoSuite::UndoChanges), undos);  // nothing undone or recomputed
+    EXPECT_EQ(params().finalRun, 1);
+    EXPECT_EQ(params().previewCurrent, 0);
     EXPECT_EQ(gEngine.seen.back().amount, 30);
 }
 
 TEST_F(ShellTest, GoAnswersZeroWhenTheEngineFails) {
     startup();
-    QvMemHandle parameters = nullptr;
-    ASSERT_EQ(getParameters(&parameters), kQvNoErr);
-    params(parameters).previewCurrent = 0;
+    ASSERT_EQ(host->getParameters(), kQvNoErr);
+    params().previewCurrent = 0;
     gEngine.result = kQvLockedErr;
-    EXPECT_EQ(go(parameters), kQvNoErr);
+    EXPECT_EQ(host->go(), kQvNoErr);
     EXPECT_EQ(gEngine.seen.back().finalRun, 1);
-    EXPECT_TRUE(host().errorDialogs.empty());
+    EXPECT_TRUE(host->errorDialogs().empty());
     // Without a block there is nothing to run, and still nothing to report.
-    int runs = gEngine.runs;
-    EXPECT_EQ(go(nullptr), kQvNoErr);
+    const int runs = gEngine.runs;
+    host->filter().parameters = nullptr;
+    EXPECT_EQ(host->go(), kQvNoErr);
     EXPECT_EQ(gEngine.runs, runs);
 }
 
+// The host never hands over a null block with success; out of memory, it answers -108.
 TEST_F(ShellTest, ABlockThatCannotBeAllocatedIsReported) {
     startup();
-    QvMemHandle parameters = nullptr;
-    host().newHandleLeavesNull = true;
-    EXPECT_EQ(getParameters(&parameters), kQvNoMemoryBlockErr);
-    ASSERT_EQ(host().errorDialogs.size(), 1u);
-    EXPECT_EQ(host().errorDialogs[0].message, kUnknownMessage);
-    EXPECT_EQ(host().errorDialogs[0].code, "!MEM");
-
-    host().newHandleLeavesNull = false;
-    host().failNewHandle = -108;
-    EXPECT_EQ(getParameters(&parameters), -108);
-    for (auto& d : host().dialogs) EXPECT_NE(d->templateId, 16100);
+    host->runOutOfMemoryAt(1);
+    EXPECT_EQ(host->getParameters(), -108);
+    ASSERT_EQ(host->errorDialogs().size(), 1u);
+    EXPECT_EQ(host->errorDialogs()[0].message(), kMemoryMessage);
+    EXPECT_EQ(host->errorDialogs()[0].code(), "-108");
+    EXPECT_FALSE(filterDialogOpened());
 }
 
 TEST_F(ShellTest, AMissingSuiteFailsTheHandlerInsteadOfCallingThroughNull) {
     startup();
-    host().failAcquire["AI Undo Suite"] = -2;  // before the dialog manager: passed over
-    QvMemHandle parameters = nullptr;
-    EXPECT_EQ(getParameters(&parameters), kQvSuiteNotFoundErr);
-    for (auto& d : host().dialogs) EXPECT_NE(d->templateId, 16100);
+    host->failAcquire("AI Undo Suite", -2);  // before the dialog manager: passed over
+    EXPECT_EQ(host->getParameters(), kQvSuiteNotFoundErr);
+    EXPECT_FALSE(filterDialogOpened());
 
     // A preview without the matching-art suite still runs; it has nothing to work on.
-    host().failAcquire.clear();
-    host().failAcquire["AI Matching Art Suite"] = -2;
-    EXPECT_EQ(getParameters(&parameters), kQvNoErr);
+    host->restoreSuite("AI Undo Suite");
+    host->failAcquire("AI Matching Art Suite", -2);
+    EXPECT_EQ(host->getParameters(), kQvNoErr);
     EXPECT_EQ(selectionCount(), -1);
 }
 
 TEST_F(ShellTest, GetParametersForAnotherFilterOpensNoDialog) {
     startup();
     int other = 0;
-    QvFilterMessage m = fake::filterMessage(reinterpret_cast<QvFilterHandle>(&other), nullptr);
-    EXPECT_EQ(PluginMain("AI Filter", "AI Get Parameters", &m), kQvBadParameterErr);
+    QvFilterMessage m{};
+    host->runBare([&](QvMessageData& d) {
+        m.d = d;
+        m.filter = reinterpret_cast<QvFilterHandle>(&other);
+        m.parameters = nullptr;
+        EXPECT_EQ(PluginMain("AI Filter", "AI Get Parameters", &m), kQvBadParameterErr);
+        d.globals = m.d.globals;
+        return kQvNoErr;
+    });
     EXPECT_EQ(m.parameters, nullptr);
+    EXPECT_FALSE(filterDialogOpened());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -819,75 +882,77 @@ TEST_F(ShellTest, GetParametersForAnotherFilterOpensNoDialog) {
 
 TEST_F(ShellTest, InitBuildsTheItemsFromTheTables) {
     startup();
-    QvMemHandle parameters = nullptr;
-    ASSERT_EQ(getParameters(&parameters), kQvNoErr);
-    fake::Dialog& d = lastDialog();
-    EXPECT_EQ(d.width, 300);
-    EXPECT_EQ(d.height, 200);
-    EXPECT_FALSE(d.boundsSet);
-    std::vector<int32_t> order;
-    for (const QvItemSpec& item : kItems) order.push_back(item.id);
-    EXPECT_EQ(d.creationOrder(), order);
+    ASSERT_EQ(host->getParameters(DialogScript().then([](adm::Dialog& d) {
+        EXPECT_EQ(d.width, 300);
+        EXPECT_EQ(d.height, 200);
+        std::vector<int> order;
+        for (const QvItemSpec& item : kItems) order.push_back(item.id);
+        EXPECT_EQ(qv::testhost::creationOrder(d), order);
 
-    fake::Item& amount = d.at(10);
-    EXPECT_EQ(amount.type, kQvSpinEditType);
-    EXPECT_EQ(amount.precision, 2);
-    EXPECT_EQ(amount.units, 0);
-    EXPECT_EQ(amount.minReal, -100);
-    EXPECT_EQ(amount.maxReal, 100);
-    EXPECT_EQ(d.at(11).maxInt, 10);
-    EXPECT_EQ(d.at(11).precision, -1);  // integer fields get no decimals
-    EXPECT_EQ(d.at(13).type, kQvTextCheckBoxType);
-    EXPECT_EQ(d.at(13).text, "Flag");
-    EXPECT_EQ(d.at(30).type, kQvPicturePushButtonType);
-    EXPECT_NE(d.at(30).track, nullptr);
-    EXPECT_EQ(d.at(21).type, kQvTextPushButtonType);
-    EXPECT_EQ(d.at(2).notify, nullptr);
-    ASSERT_EQ(d.at(20).entries.size(), 3u);
-    EXPECT_EQ(d.at(20).entries[2].text, " Seven");
-    EXPECT_EQ(d.at(20).entries[2].id, 2);
-    EXPECT_EQ(d.at(20).activeID(), 0);
-    EXPECT_TRUE(d.at(1).enabled);
-    // Page 1 shown, its label bold.
-    EXPECT_TRUE(d.at(10).visible);
-    EXPECT_FALSE(d.at(11).visible);
-    EXPECT_FALSE(d.at(31).visible);
-    EXPECT_EQ(d.at(42).font, kQvBoldFont);
-    EXPECT_EQ(d.at(43).font, kQvNormalFont);
+        const adm::Item& amount = itemOf(d, 10);
+        EXPECT_EQ(amount.type, kQvSpinEditType);
+        EXPECT_EQ(amount.format.precision, 2);
+        EXPECT_EQ(amount.format.units, 0);
+        EXPECT_EQ(amount.format.min, -100);
+        EXPECT_EQ(amount.format.max, 100);
+        EXPECT_EQ(itemOf(d, 11).format.max, 10);
+        EXPECT_EQ(itemOf(d, 11).format.precision, std::nullopt);  // integer fields: no decimals
+        EXPECT_EQ(itemOf(d, 13).type, kQvTextCheckBoxType);
+        EXPECT_EQ(itemOf(d, 13).text, "Flag");
+        EXPECT_EQ(itemOf(d, 30).type, kQvPicturePushButtonType);
+        EXPECT_NE(itemOf(d, 30).track, nullptr);
+        EXPECT_EQ(itemOf(d, 21).type, kQvTextPushButtonType);
+        EXPECT_EQ(itemOf(d, 2).notify, nullptr);
+        const adm::Item& presets = itemOf(d, 20);
+        ASSERT_EQ(presets.entries.size(), 3u);
+        EXPECT_EQ(presets.entries[2]->text, " Seven");
+        EXPECT_EQ(presets.entries[2]->id, 2);
+        EXPECT_EQ(qv::testhost::selectedEntryId(presets), 0);
+        EXPECT_TRUE(itemOf(d, 1).enabled);
+        // Page 1 shown, its label bold.
+        EXPECT_TRUE(itemOf(d, 10).visible);
+        EXPECT_FALSE(itemOf(d, 11).visible);
+        EXPECT_FALSE(itemOf(d, 31).visible);
+        EXPECT_EQ(itemOf(d, 42).font, kQvBoldFont);
+        EXPECT_EQ(itemOf(d, 43).font, kQvNormalFont);
+    })),
+              kQvNoErr);
+    EXPECT_EQ(host->calls(&QvADMDialogSuite::SetBoundsRect), 0) << "no placement saved yet";
 }
 
 TEST_F(ShellTest, PageOutsideTheDialogsPagesOpensPageOne) {
     startup();
-    QvMemHandle parameters = nullptr;
-    ASSERT_EQ(getParameters(&parameters), kQvNoErr);
+    ASSERT_EQ(host->getParameters(), kQvNoErr);
     for (int32_t page : {0, 3, -1, 2}) {
         SCOPED_TRACE(page);
-        params(parameters).page = page;
-        ASSERT_EQ(getParameters(&parameters), kQvNoErr);
-        fake::Dialog& d = lastDialog();
-        int32_t shown = page == 2 ? 2 : 1;
-        EXPECT_EQ(params(parameters).page, shown);
-        EXPECT_EQ(d.at(10).visible, shown == 1);
-        EXPECT_EQ(d.at(12).visible, shown == 2);
-        EXPECT_EQ(d.at(shown == 1 ? 42 : 43).font, kQvBoldFont);
-        EXPECT_EQ(d.at(shown == 1 ? 10 : 11).notifications, 1);
+        params().page = page;
+        const int32_t shown = page == 2 ? 2 : 1;
+        ASSERT_EQ(host->getParameters(DialogScript().then([&](adm::Dialog& d) {
+            EXPECT_EQ(itemOf(d, 10).visible, shown == 1);
+            EXPECT_EQ(itemOf(d, 12).visible, shown == 2);
+            EXPECT_EQ(itemOf(d, shown == 1 ? 42 : 43).font, kQvBoldFont);
+            EXPECT_EQ(host->notificationsSent(shown == 1 ? 10 : 11), 1);
+        })),
+                  kQvNoErr);
+        EXPECT_EQ(params().page, shown);
     }
 }
 
 TEST_F(ShellTest, CommonNotifierReadsBackDimsSavesThePlacementAndPreviews) {
     startup();
-    QvMemHandle parameters = nullptr;
-    host().script = [](fake::Dialog& d) {
-        d.bounds = {20, 30, 320, 230};
-        d.at(11).integer = 4;
-        fake::choose(d, 12, 1);
-        EXPECT_TRUE(d.at(11).enabled);
-        fake::choose(d, 12, 0);
-        EXPECT_FALSE(d.at(11).enabled);
-        fake::press(d, 1);
-    };
-    ASSERT_EQ(getParameters(&parameters), kQvNoErr);
-    TestParams& p = params(parameters);
+    DialogScript script;
+    script.page(2)
+        .then([](adm::Dialog& d) {
+            d.bounds = {20, 30, 320, 230};                         // the user moved the dialog
+            itemOf(d, 11).setNumber(4, adm::NumberKind::Integer);  // typed, not yet notified
+        })
+        .choose(12, 1)
+        .then([](adm::Dialog& d) { EXPECT_TRUE(itemOf(d, 11).enabled); })
+        .choose(12, 0)
+        .then([](adm::Dialog& d) { EXPECT_FALSE(itemOf(d, 11).enabled); })
+        .press(1);
+    ASSERT_EQ(host->getParameters(script), kQvNoErr);
+    TestParams& p = params();
     EXPECT_EQ(p.count, 4);
     EXPECT_EQ(p.mode, 0);
     EXPECT_EQ(p.finalRun, 0);
@@ -895,116 +960,130 @@ TEST_F(ShellTest, CommonNotifierReadsBackDimsSavesThePlacementAndPreviews) {
     EXPECT_EQ(p.bounds[0], 20);
     EXPECT_EQ(p.bounds[3], 230);
     // The next opening is placed there.
-    ASSERT_EQ(getParameters(&parameters), kQvNoErr);
-    EXPECT_TRUE(lastDialog().boundsSet);
-    EXPECT_EQ(lastDialog().bounds.right, 320);
+    ASSERT_EQ(host->getParameters(
+                  DialogScript().then([](adm::Dialog& d) { EXPECT_EQ(d.bounds.right, 320); })),
+              kQvNoErr);
+    EXPECT_EQ(host->calls(&QvADMDialogSuite::SetBoundsRect), 1);
 }
 
 TEST_F(ShellTest, PreviewOffLeavesTheLastPreviewAndRunsNothing) {
     startup();
-    QvMemHandle parameters = nullptr;
-    host().script = [](fake::Dialog& d) {
-        int runs = gEngine.runs;
-        fake::setCheck(d, 3, false);
-        fake::setReal(d, 10, 7);
-        EXPECT_EQ(gEngine.runs, runs);
-        fake::setCheck(d, 3, true);
-        EXPECT_EQ(gEngine.runs, runs + 1);
-        fake::press(d, 1);
-    };
-    ASSERT_EQ(getParameters(&parameters), kQvNoErr);
-    EXPECT_EQ(params(parameters).amount, 7);
-    EXPECT_EQ(params(parameters).previewCurrent, 1);
+    int runs = 0;
+    ASSERT_EQ(
+        host->getParameters(DialogScript()
+                                .then([&](adm::Dialog&) { runs = gEngine.runs; })
+                                .check(3, false)
+                                .set(10, 7)
+                                .then([&](adm::Dialog&) { EXPECT_EQ(gEngine.runs, runs); })
+                                .check(3, true)
+                                .then([&](adm::Dialog&) { EXPECT_EQ(gEngine.runs, runs + 1); })
+                                .press(1)),
+        kQvNoErr);
+    EXPECT_EQ(params().amount, 7);
+    EXPECT_EQ(params().previewCurrent, 1);
 }
 
 TEST_F(ShellTest, PageButtonsSwitchPagesWithoutPreview) {
     startup();
-    QvMemHandle parameters = nullptr;
-    host().script = [](fake::Dialog& d) {
-        int runs = gEngine.runs;
-        fake::press(d, 41);
-        EXPECT_EQ(gEngine.runs, runs);
-        EXPECT_FALSE(d.at(10).visible);
-        EXPECT_TRUE(d.at(11).visible);
-        EXPECT_TRUE(d.at(3).visible);
-        EXPECT_EQ(d.at(43).font, kQvBoldFont);
-        EXPECT_EQ(d.at(42).font, kQvNormalFont);
-        fake::press(d, 1);
-    };
-    ASSERT_EQ(getParameters(&parameters), kQvNoErr);
-    EXPECT_EQ(params(parameters).page, 2);
+    int runs = 0;
+    ASSERT_EQ(host->getParameters(DialogScript()
+                                      .then([&](adm::Dialog&) { runs = gEngine.runs; })
+                                      .press(41)
+                                      .then([&](adm::Dialog& d) {
+                                          EXPECT_EQ(gEngine.runs, runs);
+                                          EXPECT_FALSE(itemOf(d, 10).visible);
+                                          EXPECT_TRUE(itemOf(d, 11).visible);
+                                          EXPECT_TRUE(itemOf(d, 3).visible);
+                                          EXPECT_EQ(itemOf(d, 43).font, kQvBoldFont);
+                                          EXPECT_EQ(itemOf(d, 42).font, kQvNormalFont);
+                                      })
+                                      .press(1)),
+              kQvNoErr);
+    EXPECT_EQ(params().page, 2);
 }
 
 TEST_F(ShellTest, ZoomSetsTheViewWithoutPreview) {
     startup();
-    QvMemHandle parameters = nullptr;
-    host().script = [](fake::Dialog& d) {
-        int runs = gEngine.runs;
-        fake::setReal(d, 14, 50);
-        EXPECT_EQ(gEngine.runs, runs);
-        fake::press(d, 1);
-    };
-    ASSERT_EQ(getParameters(&parameters), kQvNoErr);
-    EXPECT_EQ(params(parameters).viewZoom, 50);
-    ASSERT_EQ(host().zooms.size(), 1u);
-    EXPECT_FLOAT_EQ(host().zooms[0], 0.5f);
+    int runs = 0;
+    ASSERT_EQ(host->getParameters(DialogScript()
+                                      .then([&](adm::Dialog&) { runs = gEngine.runs; })
+                                      .set(14, 50)
+                                      .then([&](adm::Dialog&) { EXPECT_EQ(gEngine.runs, runs); })
+                                      .press(1)),
+              kQvNoErr);
+    EXPECT_EQ(params().viewZoom, 50);
+    ASSERT_EQ(zooms.size(), 1u);
+    EXPECT_FLOAT_EQ(zooms[0], 0.5f);
+    EXPECT_EQ(host->services().view().zoom, 0.5);
 }
 
 TEST_F(ShellTest, PresetAndTumbleWriteEveryFieldBackAndPreview) {
     startup();
-    QvMemHandle parameters = nullptr;
-    host().script = [](fake::Dialog& d) {
-        int runs = gEngine.runs;
-        fake::choose(d, 20, 1);
-        EXPECT_EQ(d.at(10).real, 50);
-        EXPECT_EQ(d.at(11).integer, 0);
-        EXPECT_EQ(gEngine.runs, runs + 1);
-        host().draws = {0.25f};
-        fake::press(d, 21);
-        EXPECT_EQ(d.at(10).real, 25);
-        EXPECT_EQ(gEngine.runs, runs + 2);
-        fake::press(d, 1);
-    };
-    ASSERT_EQ(getParameters(&parameters), kQvNoErr);
-    EXPECT_EQ(params(parameters).settingsChoice, 1);
-    EXPECT_EQ(params(parameters).amount, 25);
+    int runs = 0;
+    double tumbled = 0;  // the amount field after Tumble: 100 draws, held at 2 decimals
+    ASSERT_EQ(host->getParameters(DialogScript()
+                                      .then([&](adm::Dialog&) { runs = gEngine.runs; })
+                                      .choose(20, 1)
+                                      .then([&](adm::Dialog& d) {
+                                          EXPECT_EQ(itemOf(d, 10).number, 50);
+                                          EXPECT_EQ(itemOf(d, 11).number, 0);
+                                          EXPECT_EQ(gEngine.runs, runs + 1);
+                                          const float draw = host->upcomingDraws(1)[0];
+                                          tumbled = adm::roundToDecimals(100.0f * draw, 2);
+                                      })
+                                      .press(21)
+                                      .then([&](adm::Dialog& d) {
+                                          EXPECT_EQ(itemOf(d, 10).number, tumbled);
+                                          EXPECT_EQ(gEngine.runs, runs + 2);
+                                      })
+                                      .press(1)),
+              kQvNoErr);
+    EXPECT_EQ(params().settingsChoice, 1);
+    EXPECT_EQ(params().amount, static_cast<QvReal>(tumbled));
 }
 
 TEST_F(ShellTest, ValuePickerSetsItsFieldOnlyWhileDragging) {
     startup();
-    QvMemHandle parameters = nullptr;
-    host().script = [](fake::Dialog& d) {
-        int runs = gEngine.runs;
-        EXPECT_EQ(fake::pick(d, 30, 0, {250, 0}), 1);
-        EXPECT_EQ(d.at(10).real, 10);  // unchanged, but previewed again
-        EXPECT_EQ(gEngine.runs, runs + 1);
-        EXPECT_EQ(fake::pick(d, 30, kQvTrackDragModifier, {160, 0}), 1);
-        EXPECT_EQ(d.at(10).real, 60);
-        EXPECT_EQ(fake::pick(d, 31, kQvTrackDragModifier, {79, 0}), 1);
-        EXPECT_EQ(d.at(11).integer, 7);
-        fake::press(d, 1);
-    };
-    ASSERT_EQ(getParameters(&parameters), kQvNoErr);
-    EXPECT_EQ(params(parameters).amount, 60);
-    EXPECT_EQ(params(parameters).count, 7);
+    int runs = 0;
+    ASSERT_EQ(host->getParameters(
+                  DialogScript()
+                      .then([&](adm::Dialog&) { runs = gEngine.runs; })
+                      .pick(30, 250, 0, 0u)  // no drag
+                      .then([&](adm::Dialog& d) {
+                          EXPECT_EQ(itemOf(d, 10).number, 10);  // unchanged, but previewed again
+                          EXPECT_EQ(gEngine.runs, runs + 1);
+                      })
+                      .pick(30, 160, 0)
+                      .then([](adm::Dialog& d) { EXPECT_EQ(itemOf(d, 10).number, 60); })
+                      .page(2)  // picker 31 is on page 2
+                      .pick(31, 79, 0)
+                      .then([](adm::Dialog& d) { EXPECT_EQ(itemOf(d, 11).number, 7); })
+                      .press(1)),
+              kQvNoErr);
+    EXPECT_EQ(params().amount, 60);
+    EXPECT_EQ(params().count, 7);
 }
 
 TEST_F(ShellTest, PerSetFieldsShowAndEditTheChosenSet) {
     startup();
-    QvMemHandle parameters = nullptr;
-    host().script = [](fake::Dialog& d) {
-        EXPECT_EQ(d.at(16).real, 1);
-        fake::choose(d, 15, 2);  // its own procedure: shows set 3, no preview
-        EXPECT_EQ(d.at(16).real, 3);
-        fake::setReal(d, 16, 9);
-        // The picker edits the set its popup shows at the moment of the pick.
-        d.at(15).active = 1;
-        fake::pick(d, 32, kQvTrackDragModifier, {0, 40});
-        EXPECT_EQ(d.at(16).real, 40);
-        fake::press(d, 1);
-    };
-    ASSERT_EQ(getParameters(&parameters), kQvNoErr);
-    TestParams& p = params(parameters);
+    ASSERT_EQ(
+        host->getParameters(DialogScript()
+                                .then([](adm::Dialog& d) { EXPECT_EQ(itemOf(d, 16).number, 1); })
+                                .choose(15, 2)  // its own procedure: shows set 3, no preview
+                                .then([](adm::Dialog& d) { EXPECT_EQ(itemOf(d, 16).number, 3); })
+                                .set(16, 9)
+                                // The picker edits the set its popup shows at the moment of the
+                                // pick: the popup shows set 2 without having told the filter.
+                                .then([](adm::Dialog& d) {
+                                    adm::Item& popup = itemOf(d, 15);
+                                    for (std::size_t i = 0; i < popup.entries.size(); ++i)
+                                        popup.entries[i]->selected = i == 1;
+                                })
+                                .pick(32, 0, 40)
+                                .then([](adm::Dialog& d) { EXPECT_EQ(itemOf(d, 16).number, 40); })
+                                .press(1)),
+        kQvNoErr);
+    TestParams& p = params();
     EXPECT_EQ(p.set, 1);
     EXPECT_EQ(p.perSet[0], 1);
     EXPECT_EQ(p.perSet[1], 40);
@@ -1013,14 +1092,9 @@ TEST_F(ShellTest, PerSetFieldsShowAndEditTheChosenSet) {
 
 TEST_F(ShellTest, AnEngineFailureDuringPreviewIsNotShown) {
     startup();
-    QvMemHandle parameters = nullptr;
     gEngine.result = kQvLockedErr;
-    host().script = [](fake::Dialog& d) {
-        fake::setReal(d, 10, 3);
-        fake::press(d, 1);
-    };
-    EXPECT_EQ(getParameters(&parameters), kQvNoErr);
-    EXPECT_TRUE(host().errorDialogs.empty());
+    EXPECT_EQ(host->getParameters(DialogScript().set(10, 3).press(1)), kQvNoErr);
+    EXPECT_TRUE(host->errorDialogs().empty());
     EXPECT_EQ(selectionCount(), -1);
 }
 

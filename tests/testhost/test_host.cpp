@@ -242,8 +242,13 @@ TestHost::TestHost(TestHostOptions options) : options_(std::move(options)), seed
 }
 
 TestHost::~TestHost() {
-    // The session shuts the plug-in down while the test host still answers its messages.
-    session_.reset();
+    // The session shuts the plug-in down against the host as it is, without the test's
+    // failures, while the test host still answers its messages and reaches the session.
+    acquisitionPlans_.clear();
+    for (auto& [key, hook] : hooks_) hook.plan.reset();
+    memoryRequestsToFailure_ = 0;
+    session_.get_deleter()(session_.get());
+    (void)session_.release();
     forgetPluginStatics();
     gActive = nullptr;
 }
