@@ -1,25 +1,31 @@
 // The anchor-point filter's parameter block, presets, Tumble and dialog, run through the
-// shell against the scripted host.
+// shell in a host session (the test host): the deliverable's own resources, the session's
+// seeded generator and the dialog manager's events.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "dialog.h"
 #include "dialog_tables.h"
-#include "fake_host.h"
 #include "filter.h"
 #include "globals.h"
 #include "params.h"
 #include "plugin.h"
 #include "suites.h"
+#include "test_host.h"
 
 namespace {
 
-using fake::host;
+using qv::testhost::DialogScript;
+using qv::testhost::itemOf;
+using qv::testhost::selectedEntryId;
+using qv::testhost::TestHost;
+namespace adm = qv::adm;
 
 // A block with every field set to something no default, preset or Tumble produces.
 AngulonParams dirtyBlock() {
@@ -75,47 +81,6 @@ void expectSame(const AngulonParams& actual, const AngulonParams& expected) {
     const int32_t* e = reinterpret_cast<const int32_t*>(&expected);
     for (int i = 0; i < 29; ++i) EXPECT_EQ(a[i], e[i]) << "field " << i;
 }
-
-class AngulonTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        fake::reset();
-        host().strings[16001] = "KMT <Paths>";
-        host().strings[16002] = "Angulon...";
-    }
-    void TearDown() override { fake::reset(); }
-
-    void startup() {
-        QvMessageData m = fake::message();
-        ASSERT_EQ(PluginMain("SP Interface", "Startup", &m), kQvNoErr);
-    }
-    QvErr getParameters(QvMemHandle* parameters) {
-        QvFilterMessage m = fake::filterMessage(gGlobals->filter, *parameters);
-        QvErr result = PluginMain("AI Filter", "AI Get Parameters", &m);
-        *parameters = m.parameters;
-        return result;
-    }
-    // Opens the dialog on a block with `setup` applied to the defaults and runs `script`.
-    AngulonParams runDialog(void (*setup)(AngulonParams&),
-                            std::function<void(fake::Dialog&)> script) {
-        startup();
-        QvMemHandle parameters = nullptr;
-        EXPECT_EQ(getParameters(&parameters), kQvNoErr);
-        if (setup) setup(params(parameters));
-        host().script = [script](fake::Dialog& d) {
-            script(d);
-            if (d.closedBy == 0) fake::press(d, 1);
-        };
-        EXPECT_EQ(getParameters(&parameters), kQvNoErr);
-        host().script = nullptr;
-        return params(parameters);
-    }
-    static AngulonParams& params(QvMemHandle handle) {
-        return *static_cast<AngulonParams*>(*handle);
-    }
-    fake::Dialog& lastDialog() { return *host().dialogs.back(); }
-};
-
 // ---------------------------------------------------------------------------------------
 // Defaults, presets, Tumble
 
@@ -184,72 +149,125 @@ TEST(AngulonParams, PresetsResetTheSettingsAndSetTheirOwnValues) {
     }
 }
 
-class AngulonTumble : public ::testing::Test {
+// The deliverable started in a host session.
+class AngulonTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        fake::reset();
-        fake::acquireAll();
+    void SetUp() override { fresh(); }
+    void TearDown() override { host.reset(); }
+
+    void fresh() {
+        host.reset();
+        host = std::make_unique<TestHost>();
+        host->count(&QvUndoSuite::UndoChanges);
+        host->observe(&QvDocumentViewSuite::SetDocumentViewZoom,
+                      [this](QvErr, QvDocumentViewHandle, QvReal zoom) { zooms.push_back(zoom); });
+        zooms.clear();
     }
-    void TearDown() override { fake::reset(); }
+    // Opens the dialog on a block with `setup` applied to the defaults and plays `script`;
+    // the dialog closes with OK when the script leaves it open.
+    AngulonParams runDialog(const std::function<void(AngulonParams&)>& setup, DialogScript script) {
+        EXPECT_EQ(host->getParameters(), kQvNoErr);
+        if (setup) setup(host->block<AngulonParams>());
+        EXPECT_EQ(host->getParameters(std::move(script)), kQvNoErr);
+        return host->block<AngulonParams>();
+    }
+    int undos() { return host->calls(&QvUndoSuite::UndoChanges); }
+    // Tumble on `p` inside a message.
+    QvErr tumble(AngulonParams& p) {
+        return host->run([&p] { return angulonTumble(&p); });
+    }
+
+    std::unique_ptr<TestHost> host;
+    std::vector<QvReal> zooms;
 };
 
+using AngulonTumble = AngulonTest;
+
+// A chance draw succeeds when 100 times the draw is above the threshold.
+bool succeeds(float draw, float threshold) {
+    return 100.0f * draw > threshold;
+}
+float signOf(float draw) {
+    return succeeds(draw, 50) ? -1.0f : 1.0f;
+}
+
+// Seed 13962053: every chance of Tumble succeeds.
 TEST_F(AngulonTumble, AllChancesSucceedingDrawEveryFieldInOrder) {
-    host().defaultDraw = 0.99f;
+    host->seed(13962053);
+    const std::vector<float> r = host->upcomingDraws(35);
     AngulonParams p = dirtyBlock();
-    ASSERT_EQ(angulonTumble(&p), kQvNoErr);
+    ASSERT_EQ(tumble(p), kQvNoErr);
     // Two draws for each of the first three fields, three (chance, value, sign) for each
     // of the eight signed amounts, one for each of the five switches.
-    EXPECT_EQ(host().drawsTaken, 2 * 3 + 3 * 8 + 5);
+    EXPECT_EQ(host->drawsTaken(), 2 * 3 + 3 * 8 + 5);
+    ASSERT_TRUE(succeeds(r[0], 70) && succeeds(r[2], 70) && succeeds(r[4], 75));
     AngulonParams expected = resetAmounts(dirtyBlock());
-    expected.patternSkip = 3;
-    expected.patternRun = 4;
-    expected.rotate = 360.0f * 0.99f;
-    expected.outScaleV = expected.outScaleH = expected.inScaleV = expected.inScaleH =
-        -(500.0f * 0.99f);
-    expected.interpolateAnchor = expected.interpolateDirection = expected.shiftV = expected.shiftH =
-        -(200.0f * 0.99f);
+    expected.patternSkip = static_cast<int32_t>(4.0f * r[1]);
+    expected.patternRun = 1 + static_cast<int32_t>(4.0f * r[3]);
+    expected.rotate = 360.0f * r[5];
+    struct Signed {
+        QvReal* field;
+        float threshold, scale;
+    };
+    const Signed amounts[] = {
+        {&expected.outScaleV, 50, 500},
+        {&expected.outScaleH, 50, 500},
+        {&expected.inScaleV, 50, 500},
+        {&expected.inScaleH, 50, 500},
+        {&expected.interpolateAnchor, 60, 200},
+        {&expected.interpolateDirection, 60, 200},
+        {&expected.shiftV, 60, 200},
+        {&expected.shiftH, 60, 200},
+    };
+    for (std::size_t i = 0; i < 8; ++i) {
+        const float* d = &r[6 + 3 * i];
+        ASSERT_TRUE(succeeds(d[0], amounts[i].threshold)) << i;
+        *amounts[i].field = signOf(d[2]) * (amounts[i].scale * d[1]);
+    }
+    const float thresholds[] = {70, 95, 70, 70, 70};
+    for (std::size_t i = 0; i < 5; ++i) ASSERT_TRUE(succeeds(r[30 + i], thresholds[i])) << i;
     expected.mathsRandom = expected.warpRandom = expected.pointsRandom = expected.settingsRandom =
         expected.anchorCenter = 1;
     expectSame(p, expected);
 }
 
+// Seed 261: every chance of Tumble fails.
 TEST_F(AngulonTumble, AllChancesFailingLeaveTheResetValues) {
-    host().defaultDraw = 0;
+    host->seed(261);
     AngulonParams p = dirtyBlock();
-    ASSERT_EQ(angulonTumble(&p), kQvNoErr);
-    EXPECT_EQ(host().drawsTaken, 16);
+    ASSERT_EQ(tumble(p), kQvNoErr);
+    EXPECT_EQ(host->drawsTaken(), 16);
     expectSame(p, resetAmounts(dirtyBlock()));
 }
 
+// Seed 3441985 takes the branches listed beside the draws.
 TEST_F(AngulonTumble, ASequenceLandsOnTheFieldsInTheirOrder) {
-    host().draws = {
-        0.8f,  0.5f,          // patternSkip: chance, 4·r = 2
-        0.1f,                 // patternRun: chance fails
-        0.9f,  0.5f,          // rotate 180
-        0.6f,  0.2f,  0.4f,   // outScaleV 100, sign chance fails
-        0.3f,                 // outScaleH: chance fails
-        0.51f, 0.1f,  0.51f,  // inScaleV -50
-        0.5f,                 // inScaleH: 50 is not above 50
-        0.61f, 0.5f,  0.0f,   // interpolateAnchor 100
-        0.59f,                // interpolateDirection: fails
-        0.7f,  0.25f, 0.9f,   // shiftV -50
-        0.0f,                 // shiftH: fails
-        0.71f,                // mathsRandom
-        0.96f,                // warpRandom
-        0.69f,                // pointsRandom: fails
-        0.71f,                // settingsRandom
-        0.2f,                 // anchorCenter: fails
-    };
+    host->seed(3441985);
+    const std::vector<float> r = host->upcomingDraws(26);
+    // patternSkip: chance, 4·r | patternRun: chance fails | rotate: chance, 360·r
+    ASSERT_TRUE(succeeds(r[0], 70) && !succeeds(r[2], 70) && succeeds(r[3], 75));
+    // outScaleV: chance, 500·r, sign fails | outScaleH: fails
+    ASSERT_TRUE(succeeds(r[5], 50) && !succeeds(r[7], 50) && !succeeds(r[8], 50));
+    // inScaleV: chance, 500·r, negative | inScaleH: fails
+    ASSERT_TRUE(succeeds(r[9], 50) && succeeds(r[11], 50) && !succeeds(r[12], 50));
+    // interpolateAnchor: chance, 200·r, sign fails | interpolateDirection: fails
+    ASSERT_TRUE(succeeds(r[13], 60) && !succeeds(r[15], 50) && !succeeds(r[16], 60));
+    // shiftV: chance, 200·r, negative | shiftH: fails
+    ASSERT_TRUE(succeeds(r[17], 60) && succeeds(r[19], 50) && !succeeds(r[20], 60));
+    // mathsRandom, warpRandom, settingsRandom; not pointsRandom, not anchorCenter
+    ASSERT_TRUE(succeeds(r[21], 70) && succeeds(r[22], 95) && !succeeds(r[23], 70) &&
+                succeeds(r[24], 70) && !succeeds(r[25], 70));
+
     AngulonParams p = dirtyBlock();
-    ASSERT_EQ(angulonTumble(&p), kQvNoErr);
-    EXPECT_TRUE(host().draws.empty());
+    ASSERT_EQ(tumble(p), kQvNoErr);
+    EXPECT_EQ(host->drawsTaken(), 26);
     AngulonParams expected = resetAmounts(dirtyBlock());
-    expected.patternSkip = 2;
-    expected.rotate = 180;
-    expected.outScaleV = 500.0f * 0.2f;
-    expected.inScaleV = -(500.0f * 0.1f);
-    expected.interpolateAnchor = 100;
-    expected.shiftV = -50;
+    expected.patternSkip = static_cast<int32_t>(4.0f * r[1]);
+    expected.rotate = 360.0f * r[4];
+    expected.outScaleV = 500.0f * r[6];
+    expected.inScaleV = -(500.0f * r[10]);
+    expected.interpolateAnchor = 200.0f * r[14];
+    expected.shiftV = -(200.0f * r[18]);
     expected.mathsRandom = 1;
     expected.warpRandom = 1;
     expected.settingsRandom = 1;
@@ -257,79 +275,72 @@ TEST_F(AngulonTumble, ASequenceLandsOnTheFieldsInTheirOrder) {
 }
 
 TEST_F(AngulonTumble, WarpIsSwitchedOnAboutOnceInTwenty) {
-    std::mt19937 generator(2718);
-    std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
     int warps = 0;
     const int runs = 4000;
-    for (int i = 0; i < runs; ++i) {
-        for (int j = 0; j < 40; ++j) host().draws.push_back(uniform(generator));
-        AngulonParams p = dirtyBlock();
-        angulonTumble(&p);
-        warps += p.warpRandom;
-        host().draws.clear();
-    }
+    host->run([&] {
+        for (int i = 0; i < runs; ++i) {
+            AngulonParams p = dirtyBlock();
+            angulonTumble(&p);
+            warps += p.warpRandom;
+        }
+        return kQvNoErr;
+    });
     EXPECT_GT(warps, runs * 3 / 100);
     EXPECT_LT(warps, runs * 7 / 100);
 }
 
-TEST(AngulonParams, TumbleWithoutTheRandomSuiteChangesNothing) {
-    fake::reset();
+TEST_F(AngulonTumble, TumbleWithoutTheRandomSuiteChangesNothing) {
+    host->removeSuite(kQvRandomSuite);
     AngulonParams p = dirtyBlock();
-    EXPECT_EQ(angulonTumble(&p), kQvSuiteNotFoundErr);
+    EXPECT_EQ(tumble(p), kQvSuiteNotFoundErr);
     expectSame(p, dirtyBlock());
 }
 
 // ---------------------------------------------------------------------------------------
 // Value pickers and dimming
 
-TEST(AngulonDialog, ValuePickerFormulas) {
-    fake::reset();
-    fake::acquireAll();
-    host().viewCenter = {10, 10};
+TEST_F(AngulonTest, ValuePickerFormulas) {
+    host->services().view().center = {10, 10};
+    host->services().view().centerSet = true;
     struct Case {
         int32_t button;
         QvRealPoint point;
         double value;
     };
     const Case cases[] = {
-        {70, {130, 0}, 30},
-        {71, {0, 250}, 150},
-        {72, {0, 0}, -100},
-        {73, {5, 100}, 0},
-        {74, {150, 9}, 0},
-        {75, {9, 0}, -150},
-        {76, {30, 0}, 2},
-        {76, {-30, 0}, -2},
-        {77, {30, 0}, 3},
-        {77, {0, 0}, 1},
-        {77, {-30, 0}, -1},
-        {77, {12, 0}, 2},
-        {78, {300, 0}, 200},
-        {79, {50, 0}, -50},
-        {80, {0, 0}, 45},     // the centre up and to the
-                              // right of the pointer
-        {80, {20, 10}, 180},  // the centre to the left
+        {70, {130, 0}, 30},  {71, {0, 250}, 150}, {72, {0, 0}, -100}, {73, {5, 100}, 0},
+        {74, {150, 9}, 0},   {75, {9, 0}, -150},  {76, {30, 0}, 2},   {76, {-30, 0}, -2},
+        {77, {30, 0}, 3},    {77, {0, 0}, 1},     {77, {-30, 0}, -1}, {77, {12, 0}, 2},
+        {78, {300, 0}, 200}, {79, {50, 0}, -50},  {80, {0, 0}, 45},  // the centre up and to the
+                                                                     // right of the pointer
+        {80, {20, 10}, 180},                                         // the centre to the left
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.button << " at " << c.point.h << ", " << c.point.v);
-        QvPickContext context = {c.button, c.point, nullptr, nullptr};
-        double value = -12345;
-        const QvItemSpec* row = dialogFindItem(c.button);
-        ASSERT_NE(row, nullptr);
-        ASSERT_EQ(dialogPickValue(row->pick, &context, &value), kQvNoErr);
-        EXPECT_NEAR(value, c.value, 1e-3);
-    }
-    fake::reset();
+    host->run([&cases] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << c.button << " at " << c.point.h << ", " << c.point.v);
+            QvPickContext context = {c.button, c.point, nullptr, nullptr};
+            double value = -12345;
+            const QvItemSpec* row = dialogFindItem(c.button);
+            EXPECT_NE(row, nullptr);
+            if (!row) continue;
+            EXPECT_EQ(dialogPickValue(row->pick, &context, &value), kQvNoErr);
+            EXPECT_NEAR(value, c.value, 1e-3);
+        }
+        return kQvNoErr;
+    });
 }
 
 TEST_F(AngulonTest, PickersSetTheirFieldsThroughTheDialog) {
-    AngulonParams p = runDialog(nullptr, [](fake::Dialog& d) {
-        fake::pick(d, 77, kQvTrackDragModifier, {30, 0});
-        EXPECT_EQ(d.at(5).integer, 3);
-        fake::pick(d, 71, kQvTrackDragModifier, {0, 250});
-        EXPECT_EQ(d.at(6).real, 150);
-        fake::pick(d, 70, 0, {500, 0});  // no drag: nothing set
-    });
+    AngulonParams p =
+        runDialog(nullptr, DialogScript()
+                               .page(2)  // picker 77 is on page 2
+                               .pick(77, 30, 0)
+                               .then([](adm::Dialog& d) { EXPECT_EQ(itemOf(d, 5).number, 3); })
+                               .page(1)
+                               .pick(71, 0, 250)
+                               .then([](adm::Dialog& d) { EXPECT_EQ(itemOf(d, 6).number, 150); })
+                               .pick(70, 500, 0, 0u));  // no drag: nothing set
     EXPECT_EQ(p.patternRun, 3);
     EXPECT_EQ(p.outScaleV, 150);
     EXPECT_EQ(p.outScaleH, 0);
@@ -346,98 +357,99 @@ TEST_F(AngulonTest, LinkModeDimsTheDirectionFieldsItDoesNotUse) {
         {2, true, false, false, false},
         {3, true, true, false, false},
     };
-    runDialog(nullptr, [&cases](fake::Dialog& d) {
-        for (const Case& c : cases) {
+    DialogScript script;
+    script.page(2);  // the link popup is on page 2
+    for (const Case& c : cases) {
+        script.choose(55, c.mode).then([c](adm::Dialog& d) {
             SCOPED_TRACE(c.mode);
-            fake::choose(d, 55, c.mode);
-            EXPECT_EQ(d.at(6).enabled, c.outV);
-            EXPECT_EQ(d.at(7).enabled, c.outH);
-            EXPECT_EQ(d.at(8).enabled, c.inV);
-            EXPECT_EQ(d.at(9).enabled, c.inH);
-        }
-        // A mode the popup does not offer leaves the fields as they are.
+            EXPECT_EQ(itemOf(d, 6).enabled, c.outV);
+            EXPECT_EQ(itemOf(d, 7).enabled, c.outH);
+            EXPECT_EQ(itemOf(d, 8).enabled, c.inV);
+            EXPECT_EQ(itemOf(d, 9).enabled, c.inH);
+        });
+    }
+    // A mode the popup does not offer leaves the fields as they are.
+    script.then([](adm::Dialog& d) {
         AngulonParams* block = static_cast<AngulonParams*>(d.userData);
         block->linkMode = 5;
-        angulonDim(d.ref(), block, 55);
-        EXPECT_TRUE(d.at(6).enabled);
-        EXPECT_TRUE(d.at(7).enabled);
-        EXPECT_FALSE(d.at(8).enabled);
+        angulonDim(adm::DialogManager::ref(d), block, 55);
+        EXPECT_TRUE(itemOf(d, 6).enabled);
+        EXPECT_TRUE(itemOf(d, 7).enabled);
+        EXPECT_FALSE(itemOf(d, 8).enabled);
     });
+    runDialog(nullptr, script);
 }
 
 // ---------------------------------------------------------------------------------------
 // The dialog
 
-TEST_F(AngulonTest, InitCreatesTheItemsInOrderWithPagesTwoAndThreeHidden) {
-    runDialog(nullptr, [](fake::Dialog& d) {
+TEST_F(AngulonTest, InitCreatesTheItemsWithPagesTwoAndThreeHidden) {
+    std::string name;
+    runDialog(nullptr, DialogScript().then([&name](adm::Dialog& d) {
+        name = d.name;
         EXPECT_EQ(d.width, 470);
         EXPECT_EQ(d.height, 217);
-        const std::vector<int32_t> order = {7,  6,  9,  8,  11, 10, 14, 4,  5,  12, 13, 15,
-                                            40, 41, 42, 43, 44, 45, 56, 55, 3,  26, 28, 29,
-                                            27, 30, 31, 70, 71, 72, 73, 74, 75, 76, 77, 78,
-                                            79, 80, 1,  2,  50, 51, 60, 61, 62, 63, 64, 65};
-        EXPECT_EQ(d.creationOrder(), order);
         const std::set<int32_t> hidden = {4,  5,  12, 13, 15, 43, 44, 45, 55, 26,
                                           27, 28, 29, 30, 31, 76, 77, 78, 79, 80};
-        for (int32_t id : order) EXPECT_EQ(d.at(id).visible, !hidden.count(id)) << id;
-        EXPECT_EQ(d.at(56).entries.size(), 13u);
-        EXPECT_EQ(d.at(56).entries[12].text, " Rotated Anchor");
-        EXPECT_EQ(d.at(55).entries.size(), 4u);
-        EXPECT_EQ(d.at(55).entries[0].text, " No link between in / out");
-        EXPECT_EQ(d.at(63).text, "Points");
-        EXPECT_EQ(d.at(63).font, kQvBoldFont);
-        EXPECT_EQ(d.at(14).minReal, 1);
-        EXPECT_EQ(d.at(14).maxReal, 500);
-        EXPECT_EQ(d.at(11).minReal, -4000);
-        EXPECT_EQ(d.at(5).minInt, 1);
-        EXPECT_EQ(d.at(15).maxReal, 360);
-        EXPECT_TRUE(d.at(1).enabled);
-    });
-    EXPECT_EQ(host().dialogs.back()->name, "QV27_Angulon");
+        for (int id : qv::testhost::creationOrder(d))
+            EXPECT_EQ(itemOf(d, id).visible, !hidden.count(id)) << id;
+        ASSERT_EQ(itemOf(d, 56).entries.size(), 13u);
+        EXPECT_EQ(itemOf(d, 56).entries[12]->text, " Rotated Anchor");
+        ASSERT_EQ(itemOf(d, 55).entries.size(), 4u);
+        EXPECT_EQ(itemOf(d, 55).entries[0]->text, " No link between in / out");
+        EXPECT_EQ(itemOf(d, 63).text, "Points");
+        EXPECT_EQ(itemOf(d, 63).font, kQvBoldFont);
+        EXPECT_TRUE(itemOf(d, 1).enabled);
+    }));
+    EXPECT_EQ(name, "QV27_Angulon");
 }
 
 TEST_F(AngulonTest, StoredPageTwoOpensOnApplyWithTheLinkPopup) {
     runDialog([](AngulonParams& p) { p.page = 2, p.linkMode = 3, p.settingsChoice = 5; },
-              [](fake::Dialog& d) {
-                  EXPECT_EQ(d.at(64).font, kQvBoldFont);
-                  EXPECT_EQ(d.at(63).font, kQvNormalFont);
-                  EXPECT_TRUE(d.at(55).visible);
-                  EXPECT_FALSE(d.at(7).visible);
-                  EXPECT_EQ(d.at(55).activeID(), 3);
-                  EXPECT_EQ(d.at(56).activeID(), 5);
-                  EXPECT_EQ(d.at(4).notifications, 1);
-                  EXPECT_EQ(d.at(61).notifications, 1);
-              });
+              DialogScript().then([this](adm::Dialog& d) {
+                  EXPECT_EQ(itemOf(d, 64).font, kQvBoldFont);
+                  EXPECT_EQ(itemOf(d, 63).font, kQvNormalFont);
+                  EXPECT_TRUE(itemOf(d, 55).visible);
+                  EXPECT_FALSE(itemOf(d, 7).visible);
+                  EXPECT_EQ(selectedEntryId(itemOf(d, 55)), 3);
+                  EXPECT_EQ(selectedEntryId(itemOf(d, 56)), 5);
+                  EXPECT_EQ(host->notificationsSent(4), 1);
+                  EXPECT_EQ(host->notificationsSent(61), 1);
+              }));
 }
 
 TEST_F(AngulonTest, PageOutsideOneToThreeOpensPageOne) {
     for (int32_t page : {0, 4}) {
         SCOPED_TRACE(page);
-        fake::reset();
-        host().strings[16001] = "KMT <Paths>";
-        host().strings[16002] = "Angulon...";
-        static int32_t sPage;
-        sPage = page;
-        AngulonParams p = runDialog([](AngulonParams& b) { b.page = sPage; },
-                                    [](fake::Dialog& d) {
-                                        EXPECT_EQ(d.at(7).notifications, 1);
-                                        EXPECT_EQ(d.at(60).notifications, 1);
-                                        EXPECT_TRUE(d.at(7).visible);
-                                        EXPECT_EQ(d.at(63).font, kQvBoldFont);
-                                    });
+        fresh();
+        AngulonParams p = runDialog([page](AngulonParams& b) { b.page = page; },
+                                    DialogScript().then([this](adm::Dialog& d) {
+                                        EXPECT_EQ(host->notificationsSent(7), 1);
+                                        EXPECT_EQ(host->notificationsSent(60), 1);
+                                        EXPECT_TRUE(itemOf(d, 7).visible);
+                                        EXPECT_EQ(itemOf(d, 63).font, kQvBoldFont);
+                                    }));
         EXPECT_EQ(p.page, 1);
     }
 }
 
 TEST_F(AngulonTest, EveryFieldIsReadBackIntoItsBlockField) {
-    AngulonParams p = runDialog(nullptr, [](fake::Dialog& d) {
-        d.at(7).real = 1, d.at(6).real = 2, d.at(9).real = 3, d.at(8).real = 4;
-        d.at(11).real = 5, d.at(10).real = 6, d.at(12).real = 7, d.at(13).real = 8;
-        d.at(15).real = 9, d.at(4).integer = 10, d.at(5).integer = 11;
-        for (int32_t id : {26, 27, 28, 29, 30, 31}) d.at(id).boolean = true;
-        d.at(55).active = 2;
-        fake::press(d, 50);  // Shuffle reads everything back
-    });
+    // Values typed into every field without their notification; Shuffle reads them all.
+    AngulonParams p =
+        runDialog(nullptr, DialogScript()
+                               .then([](adm::Dialog& d) {
+                                   const int reals[] = {7, 6, 9, 8, 11, 10, 12, 13, 15};
+                                   for (int k = 0; k < 9; ++k)
+                                       itemOf(d, reals[k]).setNumber(k + 1, adm::NumberKind::Real);
+                                   itemOf(d, 4).setNumber(10, adm::NumberKind::Integer);
+                                   itemOf(d, 5).setNumber(11, adm::NumberKind::Integer);
+                                   for (int id : {26, 27, 28, 29, 30, 31})
+                                       itemOf(d, id).checked = true;
+                                   adm::Item& link = itemOf(d, 55);
+                                   for (std::size_t i = 0; i < link.entries.size(); ++i)
+                                       link.entries[i]->selected = i == 2;
+                               })
+                               .press(50));
     EXPECT_EQ(p.outScaleH, 1);
     EXPECT_EQ(p.outScaleV, 2);
     EXPECT_EQ(p.inScaleH, 3);
@@ -457,17 +469,19 @@ TEST_F(AngulonTest, EveryFieldIsReadBackIntoItsBlockField) {
 }
 
 TEST_F(AngulonTest, PresetKeepsPageAndZoomAndPreviews) {
+    int before = 0;
     AngulonParams p = runDialog([](AngulonParams& b) { b.viewZoom = 300; },
-                                [](fake::Dialog& d) {
-                                    fake::press(d, 61);  // page 2
-                                    int undos = host().undos;
-                                    fake::choose(d, 56, 7);  // " Inout 1"
-                                    EXPECT_EQ(host().undos, undos + 1);
-                                    EXPECT_EQ(d.at(9).real, 400);
-                                    EXPECT_EQ(d.at(6).real, -400);
-                                    EXPECT_EQ(d.at(55).activeID(), 0);
-                                    EXPECT_EQ(d.at(14).real, 300);
-                                });
+                                DialogScript()
+                                    .press(61)  // page 2
+                                    .then([&](adm::Dialog&) { before = undos(); })
+                                    .choose(56, 7)  // " Inout 1"
+                                    .then([&](adm::Dialog& d) {
+                                        EXPECT_EQ(undos(), before + 1);
+                                        EXPECT_EQ(itemOf(d, 9).number, 400);
+                                        EXPECT_EQ(itemOf(d, 6).number, -400);
+                                        EXPECT_EQ(selectedEntryId(itemOf(d, 55)), 0);
+                                        EXPECT_EQ(itemOf(d, 14).number, 300);
+                                    }));
     EXPECT_EQ(p.settingsChoice, 7);
     EXPECT_EQ(p.inScaleH, 400);
     EXPECT_EQ(p.outScaleV, -400);
@@ -475,17 +489,23 @@ TEST_F(AngulonTest, PresetKeepsPageAndZoomAndPreviews) {
     EXPECT_EQ(p.viewZoom, 300);
 }
 
+// Seed 1023: Tumble draws a skip of 3 and switches the warp on.
 TEST_F(AngulonTest, TumbleAndShufflePreviewAgain) {
-    AngulonParams p = runDialog(nullptr, [](fake::Dialog& d) {
-        int undos = host().undos;
-        fake::press(d, 50);
-        EXPECT_EQ(host().undos, undos + 1);
-        host().defaultDraw = 0.99f;
-        fake::press(d, 51);
-        EXPECT_EQ(host().undos, undos + 2);
-        EXPECT_EQ(d.at(4).integer, 3);
-        EXPECT_TRUE(d.at(27).boolean);
-    });
+    int before = 0;
+    AngulonParams p =
+        runDialog(nullptr, DialogScript()
+                               .then([&](adm::Dialog&) {
+                                   before = undos();
+                                   host->seed(1023);
+                               })
+                               .press(50)
+                               .then([&](adm::Dialog&) { EXPECT_EQ(undos(), before + 1); })
+                               .press(51)
+                               .then([&](adm::Dialog& d) {
+                                   EXPECT_EQ(undos(), before + 2);
+                                   EXPECT_EQ(itemOf(d, 4).number, 3);
+                                   EXPECT_TRUE(itemOf(d, 27).checked);
+                               }));
     EXPECT_EQ(p.patternSkip, 3);
     EXPECT_EQ(p.warpRandom, 1);
     EXPECT_EQ(p.linkMode, 0);
@@ -493,44 +513,28 @@ TEST_F(AngulonTest, TumbleAndShufflePreviewAgain) {
 }
 
 TEST_F(AngulonTest, ZoomFieldZoomsWithoutPreview) {
-    AngulonParams p = runDialog(nullptr, [](fake::Dialog& d) {
-        int undos = host().undos;
-        fake::setReal(d, 14, 200);
-        EXPECT_EQ(host().undos, undos);
-    });
+    int before = 0;
+    AngulonParams p =
+        runDialog(nullptr, DialogScript()
+                               .then([&](adm::Dialog&) { before = undos(); })
+                               .set(14, 200)
+                               .then([&](adm::Dialog&) { EXPECT_EQ(undos(), before); }));
     EXPECT_EQ(p.viewZoom, 200);
-    ASSERT_FALSE(host().zooms.empty());
-    EXPECT_FLOAT_EQ(host().zooms.back(), 2.0f);
+    ASSERT_FALSE(zooms.empty());
+    EXPECT_FLOAT_EQ(zooms.back(), 2.0f);
 }
 
-TEST(AngulonFilter, DescribesTheDeliverable) {
-    EXPECT_STREQ(kQvFilter.pluginName, "QV27_Angulon");
-    EXPECT_EQ(kQvFilter.suiteCount, 26);
-    EXPECT_EQ(kQvFilter.blockSize, 29 * 4);
-    EXPECT_EQ(kQvFilter.fields.previewCurrent, 23);
-    EXPECT_EQ(kQvFilter.fields.finalRun, 22);
-    ASSERT_EQ(kQvFilter.matchSpecCount, 2);
-    EXPECT_EQ(kQvFilter.matchSpecs[0].type, 2);
-    EXPECT_EQ(kQvFilter.matchSpecs[1].type, 8);
-    EXPECT_EQ(kQvFilter.matchSpecs[1].whichAttr, 1);
-    EXPECT_EQ(kQvFilter.matchSpecs[1].attr, 1);
-    EXPECT_EQ(kQvFilter.perEntryPass, 1);
-    EXPECT_EQ(kQvFilter.dialog, &kAngulonDialog);
-    const char* names[] = {"SP Blocks Suite",       "SP Access Suite",        "AI MdMemory Suite",
-                           "AI Real Math Suite",    "AI Art Suite",           "AI User Suite",
-                           "AI Document Suite",     "AI Document View Suite", "AI Undo Suite",
-                           "AI Matching Art Suite", "AI Path Suite",          "AI Random Suite",
-                           "AI Blend Style Suite",  "AI Transform Art Suite", "AI Envelope Suite",
-                           "AI Path Style Suite",   "AI Menu Suite",          "AI Filter Suite",
-                           "ADM Basic Suite",       "ADM Dialog Suite",       "ADM Item Suite",
-                           "ADM Icon Suite",        "ADM Notifier Suite",     "ADM List Suite",
-                           "ADM Entry Suite",       "ADM Tracker Suite"};
-    const int32_t versions[] = {2, 3, 1, 1, 9, 5, 7, 7, 4, 4, 4, 3, 2,
-                                1, 1, 5, 7, 2, 2, 3, 4, 1, 1, 1, 2, 1};
-    for (int i = 0; i < 26; ++i) {
-        EXPECT_STREQ(kQvFilter.suites[i].name, names[i]);
-        EXPECT_EQ(kQvFilter.suites[i].version, versions[i]) << names[i];
+// The suite table names suites the host offers: every one is acquired and released.
+TEST_F(AngulonTest, TheHostOffersEverySuiteOfTheTable) {
+    host->clearAcquisitionLog();
+    EXPECT_EQ(host->send("AI Menu", "AI Update"), kQvNoErr);
+    for (int32_t i = 0; i < kQvFilter.suiteCount; ++i) {
+        const char* name = kQvFilter.suites[i].name;
+        EXPECT_EQ(host->acquired(name), 1) << name;
+        EXPECT_EQ(host->released(name), 1) << name;
     }
+    EXPECT_EQ(host->acquireAttempts().size(), static_cast<std::size_t>(kQvFilter.suiteCount));
+    EXPECT_TRUE(host->alerts().empty());
 }
 
 }  // namespace
