@@ -10,3 +10,7 @@ target_compile_definitions(qv_test_host PRIVATE
     QV_COMPILED_RESOURCE_DIR="${CMAKE_BINARY_DIR}/resources")
 add_dependencies(qv_test_host qv_resources)
 qv_set_warnings(qv_test_host)
+
+# The test host's own plans and observers, with the anchor-point deliverable linked.
+qv_add_test(testhost_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/testhost_test.cpp
+            LIBS qv_angulon qv_test_host)
