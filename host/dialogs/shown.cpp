@@ -60,29 +60,22 @@ std::string printable(std::string_view text) {
     return out;
 }
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-
 }  // namespace
 
 void printShown(const Shown& shown, std::ostream& out, std::ostream& err) {
-    std::visit(Overloaded{
-                   [&](const ErrorDialog& d) {
-                       err << printable(d.title.empty() ? std::string("Plug-in Error") : d.title)
-                           << ": " << printable(d.message) << " (code " << printable(d.code) << ")"
-                           << std::endl;
-                   },
-                   [&](const InformationDialog& d) {
-                       out << printable(d.title) << '\n';
-                       for (const std::string& text : d.texts) out << printable(text) << '\n';
-                       out.flush();
-                   },
-                   [&](const Alert& a) { err << printable(a.text) << std::endl; },
-                   [&](const EventNote& n) { err << printable(n.text) << std::endl; },
-               },
-               shown);
+    if (const auto* dialog = std::get_if<ErrorDialog>(&shown)) {
+        err << printable(dialog->title.empty() ? std::string("Plug-in Error") : dialog->title)
+            << ": " << printable(dialog->message) << " (code " << printable(dialog->code) << ")"
+            << std::endl;
+    } else if (const auto* information = std::get_if<InformationDialog>(&shown)) {
+        out << printable(information->title) << '\n';
+        for (const std::string& text : information->texts) out << printable(text) << '\n';
+        out.flush();
+    } else if (const auto* alert = std::get_if<Alert>(&shown)) {
+        err << printable(alert->text) << std::endl;
+    } else if (const auto* note = std::get_if<EventNote>(&shown)) {
+        err << printable(note->text) << std::endl;
+    }
 }
 
 std::vector<ErrorDialog> errorDialogsOf(const std::vector<Shown>& shown) {
