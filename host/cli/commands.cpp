@@ -30,7 +30,7 @@ using host::Session;
 namespace {
 
 std::string quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
+    return std::string("'").append(path.string()).append("'");
 }
 
 // Forwards to another stream buffer and remembers whether anything went through: tells
