@@ -1,13 +1,9 @@
 # The anchor-point filter's parameters, presets, Tumble and dialog, against the scripted
 # host of the shell's tests.
-if(TARGET qv_angulon AND TARGET qv_shell_fake AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/angulon_test.cpp)
-    qv_add_test(angulon_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/angulon_test.cpp
-                LIBS qv_angulon qv_shell_fake)
-endif()
+qv_add_test(angulon_test SOURCES angulon_test.cpp LIBS qv_angulon qv_shell_fake)
 
 # The generic check of the filter's tables against its block.
 qv_add_test(filter_tables_angulon_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/filter_tables_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/support/filter_tables.cpp
+    SOURCES filter_tables_test.cpp support/filter_tables.cpp
     LIBS qv_angulon)
 target_include_directories(filter_tables_angulon_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})

@@ -460,7 +460,6 @@ TEST(ResultCodes, FourCharacterCodesAreShownAsText) {
 
 // --- Plug-in libraries ---------------------------------------------------------------------
 
-#ifdef QV_TEST_PLUGIN_DIR
 TEST(SessionLibrary, TestPluginRegistersItsFilterAndBalancesItsAcquisitions) {
     Session session;
     auto& plugin =
@@ -485,7 +484,6 @@ TEST(SessionLibrary, TestPluginRegistersItsFilterAndBalancesItsAcquisitions) {
     ASSERT_TRUE(session.repeat(*filter).applied());
     EXPECT_EQ(plugin.outstandingAcquisitions(), 0);
 }
-#endif
 
 // --- QV27_Angulon through the session ------------------------------------------------------
 
@@ -496,7 +494,7 @@ fs::path angulonLibrary() {
 class SessionAngulon : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!fs::exists(angulonLibrary())) GTEST_SKIP() << "QV27_Angulon is not built";
+        ASSERT_TRUE(fs::exists(angulonLibrary())) << angulonLibrary() << " is missing";
         session = std::make_unique<Session>();
         session->dialogs().setStreams(output, errors);
         plugin = &session->add(host::openPluginModule(angulonLibrary()));

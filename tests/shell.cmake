@@ -1,8 +1,8 @@
 # The shell's unit tests against a scripted host (tests/shell_fake), which the filters'
 # unit tests use too.
-add_library(qv_shell_fake STATIC ${CMAKE_CURRENT_LIST_DIR}/shell_fake/fake_host.cpp)
-target_include_directories(qv_shell_fake PUBLIC ${CMAKE_CURRENT_LIST_DIR}/shell_fake)
-target_link_libraries(qv_shell_fake PUBLIC qv_shell GTest::gtest)
-qv_set_warnings(qv_shell_fake)
+qv_add_host_library(qv_shell_fake
+    SOURCES shell_fake/fake_host.cpp
+    INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/shell_fake
+    PUBLIC qv_shell GTest::gtest)
 
-qv_add_test(shell_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_test.cpp LIBS qv_shell_fake qv_shell)
+qv_add_test(shell_test SOURCES shell_test.cpp LIBS qv_shell_fake qv_shell)

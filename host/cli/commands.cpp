@@ -26,7 +26,7 @@ using host::Session;
 namespace {
 
 std::string quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
+    return std::string("'").append(path.string()).append("'");
 }
 
 // Prints what the dialog manager showed as the headless host shows it: the error dialog,
