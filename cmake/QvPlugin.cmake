@@ -13,7 +13,8 @@
 #   One filter folder: the object library qv_<folder> of its sources, which the tests and
 #   benchmarks link, and the deliverable QV27_<Folder> made of those objects, the shell and
 #   the resource script resources/QV27_<Folder>.rc. The deliverable joins the list
-#   QV_DELIVERABLES (a global property).
+#   QV_DELIVERABLES and the folder the list QV_FILTERS (global properties); the tests run
+#   the generic check of the tables over every filter of QV_FILTERS.
 #
 # qv_add_plugin(<name> [SOURCES <file>...] [LIBS <target>...] (RC <script> | NO_RESOURCES)
 #               [OUTPUT_DIR <dir>] [NO_SHELL] [DEPENDS <file>...])
@@ -117,6 +118,7 @@ function(qv_add_filter folder)
 
     qv_add_plugin(${deliverable} LIBS ${library} RC ${QV_RESOURCE_DIR}/${deliverable}.rc)
     set_property(GLOBAL APPEND PROPERTY QV_DELIVERABLES ${deliverable})
+    set_property(GLOBAL APPEND PROPERTY QV_FILTERS ${folder})
 endfunction()
 
 function(qv_add_plugin name)
