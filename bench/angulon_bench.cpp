@@ -12,7 +12,7 @@
 #include "document/document.h"
 #include "engine.h"
 #include "params.h"
-#include "selection.h"
+#include "shell/selection.h"
 #include "test_host.h"
 
 namespace {

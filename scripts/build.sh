@@ -8,5 +8,6 @@ case "$kind" in
     sanitize) dir=build-sanitize; flags=(-DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BENCH=OFF) ;;
     *) echo "usage: scripts/build.sh [release|sanitize]" >&2; exit 2 ;;
 esac
-cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+# The project's own builds stop on any compiler warning.
+cmake -S . -B "$dir" -G Ninja -DQV_WARNINGS_AS_ERRORS=ON "${flags[@]}" >/dev/null
 cmake --build "$dir" --parallel "$(nproc)"

@@ -19,7 +19,7 @@
 #include "filter.h"
 #include "globals.h"
 #include "params.h"
-#include "selection.h"
+#include "shell/selection.h"
 #include "svg/svg.h"
 #include "test_host.h"
 

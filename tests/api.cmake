@@ -1,1 +1,1 @@
-qv_add_test(api_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/api_test.cpp LIBS qv_api)
+qv_add_test(api_test SOURCES api_test.cpp LIBS qv_api)

@@ -256,8 +256,8 @@ TEST(Cli, StateFileKeepsTheBlockForLast) {
 class CliAngulon : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!fs::exists(fs::path(QV_PLUGIN_DIR) / "QV27_Angulon.so"))
-            GTEST_SKIP() << "QV27_Angulon is not built";
+        const fs::path library = fs::path(QV_PLUGIN_DIR) / "QV27_Angulon.so";
+        ASSERT_TRUE(fs::exists(library)) << library << " is missing";
     }
 
     // `apply angulon` on `in` (the bundled example by default) into `out`.

@@ -1,1 +1,1 @@
-qv_add_test(dialogs_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/dialogs_test.cpp LIBS qv_dialogs)
+qv_add_test(dialogs_test SOURCES dialogs_test.cpp LIBS qv_dialogs)

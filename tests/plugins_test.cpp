@@ -381,24 +381,27 @@ struct PiplCase {
 };
 
 Bytes property(const char* key, const Bytes& data) {
-    Bytes out = {'E',
-                 'B',
-                 'D',
-                 'A',
-                 static_cast<std::uint8_t>(key[3]),
-                 static_cast<std::uint8_t>(key[2]),
-                 static_cast<std::uint8_t>(key[1]),
-                 static_cast<std::uint8_t>(key[0]),
-                 0,
-                 0,
-                 0,
-                 0,
-                 static_cast<std::uint8_t>(data.size()),
-                 0,
-                 0,
-                 0};
-    out.insert(out.end(), data.begin(), data.end());
-    while (out.size() % 4 != 0) out.push_back(0);
+    const std::uint8_t header[] = {'E',
+                                   'B',
+                                   'D',
+                                   'A',
+                                   static_cast<std::uint8_t>(key[3]),
+                                   static_cast<std::uint8_t>(key[2]),
+                                   static_cast<std::uint8_t>(key[1]),
+                                   static_cast<std::uint8_t>(key[0]),
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   static_cast<std::uint8_t>(data.size()),
+                                   0,
+                                   0,
+                                   0};
+    // Sized once and filled: GCC 12 at -O3 misreads an insert after a 16-byte initializer
+    // list as a copy out of bounds.
+    Bytes out((sizeof header + data.size() + 3) / 4 * 4, 0);
+    std::copy(std::begin(header), std::end(header), out.begin());
+    std::copy(data.begin(), data.end(), out.begin() + sizeof header);
     return out;
 }
 
@@ -530,11 +533,18 @@ void expectSameResources(const PluginResources& built, const PluginResources& sc
 
 class BuiltDeliverable : public ::testing::TestWithParam<Deliverable> {};
 
+// The deliverables the build makes, as the build lists them.
+bool builtDeliverable(const std::string& name) {
+    const std::string list = std::string(",") + QV_BUILT_DELIVERABLES + ",";
+    return list.find("," + name + ",") != std::string::npos;
+}
+
 TEST_P(BuiltDeliverable, CarriesItsScriptsResourcesAndLoads) {
-    const fs::path file = fs::path(QV_PLUGIN_DIR) / (GetParam().name + ".so");
-    if (!fs::exists(file)) {
-        GTEST_SKIP() << file << " is not built yet: its filter folder has no sources";
+    if (!builtDeliverable(GetParam().name)) {
+        GTEST_SKIP() << GetParam().name << " is not built yet: it has no filter folder";
     }
+    const fs::path file = fs::path(QV_PLUGIN_DIR) / (GetParam().name + ".so");
+    ASSERT_TRUE(fs::exists(file)) << file << " is missing, though the build makes it";
     expectSameResources(readPluginResources(file),
                         readResourceFile(compiledScript(GetParam().name)));
     const PluginLibrary lib = PluginLibrary::open(file);

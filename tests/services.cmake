@@ -1,1 +1,1 @@
-qv_add_test(services_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/services_test.cpp LIBS qv_services)
+qv_add_test(services_test SOURCES services_test.cpp LIBS qv_services)

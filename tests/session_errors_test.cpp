@@ -112,8 +112,7 @@ struct ReportCase {
 class SessionErrorReport : public ::testing::TestWithParam<ReportCase> {
   protected:
     void SetUp() override {
-        if (!fs::exists(angulonLibrary()))
-            GTEST_SKIP() << "QV27_Angulon is not built (" << angulonLibrary() << ")";
+        ASSERT_TRUE(fs::exists(angulonLibrary())) << angulonLibrary() << " is missing";
         session = std::make_unique<host::Session>();
         session->dialogs().setStreams(output, errors);
         plugin = &session->add(

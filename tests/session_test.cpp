@@ -460,7 +460,6 @@ TEST(ResultCodes, FourCharacterCodesAreShownAsText) {
 
 // --- Plug-in libraries ---------------------------------------------------------------------
 
-#ifdef QV_TEST_PLUGIN_DIR
 TEST(SessionLibrary, TestPluginRegistersItsFilterAndBalancesItsAcquisitions) {
     Session session;
     auto& plugin =
@@ -485,7 +484,6 @@ TEST(SessionLibrary, TestPluginRegistersItsFilterAndBalancesItsAcquisitions) {
     ASSERT_TRUE(session.repeat(*filter).applied());
     EXPECT_EQ(plugin.outstandingAcquisitions(), 0);
 }
-#endif
 
 // --- QV27_Angulon through the session ------------------------------------------------------
 
@@ -496,7 +494,7 @@ fs::path angulonLibrary() {
 class SessionAngulon : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!fs::exists(angulonLibrary())) GTEST_SKIP() << "QV27_Angulon is not built";
+        ASSERT_TRUE(fs::exists(angulonLibrary())) << angulonLibrary() << " is missing";
         session = std::make_unique<Session>();
         session->dialogs().setStreams(output, errors);
         plugin = &session->add(host::openPluginModule(angulonLibrary()));
@@ -538,6 +536,35 @@ TEST_F(SessionAngulon, MenuGoAnswersBadSelectionWithItsMessage) {
     EXPECT_NE(errors.str().find("The selection is not valid for this filter."), std::string::npos)
         << errors.str();
     EXPECT_EQ(plugin->outstandingAcquisitions(), 0);
+}
+
+// Without streams the dialog manager prints nothing: what the plug-in showed is read from
+// its record, and the caller decides what to print.
+TEST_F(SessionAngulon, WhatThePlugInShowsIsRecordedAndPrintedOnlyWhenAsked) {
+    session->dialogs().clearStreams();
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(session->about(*plugin), kQvNoErr);
+    EXPECT_EQ(session->send(*plugin, kQvMenuCaller, kQvGoSelector), kQvBadSelectionErr);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+    const auto shown = session->dialogs().takeShown();
+    ASSERT_EQ(shown.size(), 2u);
+    const auto* about = std::get_if<adm::InformationDialog>(&shown[0]);
+    ASSERT_NE(about, nullptr) << "the About box first";
+    EXPECT_FALSE(about->texts.empty());
+    EXPECT_EQ(adm::errorDialogsOf(shown),
+              (std::vector<adm::ErrorDialog>{
+                  {"Plug-in Error", "The selection is not valid for this filter.", "!sel"}}));
+    EXPECT_TRUE(session->dialogs().shown().empty()) << "taken";
+
+    // Printed, it reads as the headless host shows it.
+    std::ostringstream out, err;
+    for (const auto& s : shown) adm::printShown(s, out, err);
+    EXPECT_EQ(err.str(),
+              "Plug-in Error: The selection is not valid for this filter. (code !sel)\n");
+    EXPECT_EQ(out.str().substr(0, about->title.size() + 1), about->title + "\n");
 }
 
 TEST_F(SessionAngulon, UnloadAndReloadKeepTheGlobalsAndTheFilter) {

@@ -1,2 +1,2 @@
 # The shell's unit tests, with a small filter of the test, on the test host.
-qv_add_test(shell_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_test.cpp LIBS qv_test_host qv_shell)
+qv_add_test(shell_test SOURCES shell_test.cpp LIBS qv_test_host qv_shell)

@@ -21,7 +21,7 @@
 #include "host_strings.h"
 #include "plugin.h"
 #include "random.h"
-#include "selection.h"
+#include "shell/selection.h"
 #include "suites.h"
 #include "test_host.h"
 #include "warp.h"
@@ -354,15 +354,15 @@ TEST_F(ShellTest, MenuGoShowsTheSelectionMessage) {
     startup();
     EXPECT_EQ(host->send("AI Menu", "AI Go"), kQvBadSelectionErr);
     ASSERT_EQ(host->errorDialogs().size(), 1u);
-    EXPECT_EQ(host->errorDialogs()[0].message(), "The selection is not valid for this filter.");
-    EXPECT_EQ(host->errorDialogs()[0].code(), "!sel");
+    EXPECT_EQ(host->errorDialogs()[0].message, "The selection is not valid for this filter.");
+    EXPECT_EQ(host->errorDialogs()[0].code, "!sel");
 }
 
 TEST_F(ShellTest, AboutOpensTheAboutBoxWhoseOKCloses) {
     startup();
     EXPECT_EQ(host->about(), kQvNoErr);
-    ASSERT_FALSE(host->shown().empty());
-    const qv::testhost::Shown& about = host->shown().back();
+    ASSERT_FALSE(host->presented().empty());
+    const qv::testhost::Presented& about = host->presented().back();
     EXPECT_TRUE(about.closeHasNotify) << "the box's own OK closes it";
     EXPECT_EQ(about.name, "About Dialog");
     EXPECT_EQ(about.templateId, 16050);
@@ -408,8 +408,8 @@ TEST_F(ShellTest, AcquisitionFailureAfterTheDialogManagerStopsAndIsAnnounced) {
     EXPECT_EQ(host->alerts()[0], "Suite Loading Error: -7, suite: ADM List Suite, version: 1!");
     EXPECT_EQ(host->attempts("ADM Entry Suite"), 0);
     ASSERT_EQ(host->errorDialogs().size(), 1u);
-    EXPECT_EQ(host->errorDialogs()[0].message(), kUnknownMessage);
-    EXPECT_EQ(host->errorDialogs()[0].code(), "-7");
+    EXPECT_EQ(host->errorDialogs()[0].message, kUnknownMessage);
+    EXPECT_EQ(host->errorDialogs()[0].code, "-7");
     for (const QvSuiteEntry& s : kSuites)
         EXPECT_EQ(host->released(s.name), host->acquired(s.name)) << s.name;
     EXPECT_EQ(host->plugin().outstandingAcquisitions(), 0);
@@ -480,7 +480,7 @@ TEST_F(ShellTest, StartupFailuresAreReturnedAndReported) {
     EXPECT_EQ(host->start(), -108);
     EXPECT_EQ(gGlobals, nullptr);
     ASSERT_EQ(host->errorDialogs().size(), 1u);
-    EXPECT_EQ(host->errorDialogs()[0].message(), kMemoryMessage);
+    EXPECT_EQ(host->errorDialogs()[0].message, kMemoryMessage);
 
     host->fail(&QvFilterSuite::AddFilter, kQvLockedErr);
     EXPECT_EQ(host->start(), kQvLockedErr);
@@ -563,9 +563,10 @@ TEST_F(ShellTest, ErrorReportShowsTheTablesMessageAndTheCodeText) {
             continue;
         }
         ASSERT_EQ(shown.size(), before + 1);
-        EXPECT_EQ(shown.back().message(), c.message);
-        EXPECT_EQ(shown.back().code(), c.codeText);
-        EXPECT_EQ(shown.back().name, "Error Dialog");
+        EXPECT_EQ(shown.back().message, c.message);
+        EXPECT_EQ(shown.back().code, c.codeText);
+        ASSERT_FALSE(host->presented().empty());
+        EXPECT_EQ(host->presented().back().name, "Error Dialog");
     }
     EXPECT_TRUE(host->alerts().empty());
 }
@@ -578,8 +579,8 @@ TEST_F(ShellTest, ANumericCodeStringThatDoesNotConvertMatchesNothing) {
         return kQvNoErr;
     });
     ASSERT_EQ(host->errorDialogs().size(), 1u);
-    EXPECT_EQ(host->errorDialogs()[0].message(), kUnknownMessage);
-    EXPECT_EQ(host->errorDialogs()[0].code(), "-108");
+    EXPECT_EQ(host->errorDialogs()[0].message, kUnknownMessage);
+    EXPECT_EQ(host->errorDialogs()[0].code, "-108");
 }
 
 TEST_F(ShellTest, ErrorDialogsOKCloses) {
@@ -589,8 +590,10 @@ TEST_F(ShellTest, ErrorDialogsOKCloses) {
         return kQvNoErr;
     });
     ASSERT_EQ(host->errorDialogs().size(), 1u);
-    EXPECT_TRUE(host->errorDialogs()[0].closeHasNotify);
-    EXPECT_EQ(host->errorDialogs()[0].closedBy, 1);
+    ASSERT_EQ(host->presented().size(), 1u);
+    EXPECT_EQ(host->presented()[0].templateId, 16051);
+    EXPECT_TRUE(host->presented()[0].closeHasNotify);
+    EXPECT_EQ(host->presented()[0].closedBy, 1);
 }
 
 TEST_F(ShellTest, WithoutAnErrorTableTheAlertShowsAGenericTextAndTheCode) {
@@ -843,8 +846,8 @@ TEST_F(ShellTest, ABlockThatCannotBeAllocatedIsReported) {
     host->runOutOfMemoryAt(1);
     EXPECT_EQ(host->getParameters(), -108);
     ASSERT_EQ(host->errorDialogs().size(), 1u);
-    EXPECT_EQ(host->errorDialogs()[0].message(), kMemoryMessage);
-    EXPECT_EQ(host->errorDialogs()[0].code(), "-108");
+    EXPECT_EQ(host->errorDialogs()[0].message, kMemoryMessage);
+    EXPECT_EQ(host->errorDialogs()[0].code, "-108");
     EXPECT_FALSE(filterDialogOpened());
 }
 

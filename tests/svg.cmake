@@ -1,8 +1,7 @@
-if(TARGET qv_svg)
-    qv_add_test(svg_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/svg_test.cpp LIBS qv_svg)
-    find_package(pugixml REQUIRED)
-    find_package(PkgConfig REQUIRED)
-    pkg_check_modules(QV_TEST_CAIRO REQUIRED IMPORTED_TARGET cairo)
-    target_link_libraries(svg_test PRIVATE pugixml::pugixml PkgConfig::QV_TEST_CAIRO)
-    target_compile_definitions(svg_test PRIVATE QV_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
-endif()
+find_package(pugixml REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QV_TEST_CAIRO REQUIRED IMPORTED_TARGET cairo)
+
+qv_add_test(svg_test SOURCES svg_test.cpp
+            LIBS qv_svg pugixml::pugixml PkgConfig::QV_TEST_CAIRO)
+target_compile_definitions(svg_test PRIVATE QV_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")

@@ -1,23 +1,19 @@
 #include "commands.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <iomanip>
 #include <iostream>
-#include <streambuf>
 #include <system_error>
 
+#include "apply.h"
 #include "arguments.h"
-#include "document/document.h"
 #include "host/dialogs/describe.h"
 #include "host/dialogs/manager.h"
+#include "host/dialogs/shown.h"
 #include "host_services.h"
 #include "plugin_adapter.h"
 #include "plugin_folder.h"
 #include "session.h"
-#include "state_file.h"
-#include "svg_io.h"
 
 namespace qv::cli {
 
@@ -30,127 +26,63 @@ using host::Session;
 namespace {
 
 std::string quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
+    return std::string("'").append(path.string()).append("'");
 }
 
-// Forwards to another stream buffer and remembers whether anything went through: tells
-// whether a plug-in showed its error dialog (the headless dialog manager writes it to
-// standard error).
-class WatchedBuffer : public std::streambuf {
+// Prints what the dialog manager showed as the headless host shows it: the error dialog,
+// alerts and notes on standard error, the About box's texts on standard output.
+void print(const std::vector<adm::Shown>& shown) {
+    for (const adm::Shown& s : shown) adm::printShown(s, std::cout, std::cerr);
+}
+
+// Whether the plug-in told the user about a failure itself: its error dialog or an alert.
+bool toldByPlugin(const std::vector<adm::Shown>& shown) {
+    return !adm::errorDialogsOf(shown).empty() || !adm::alertsOf(shown).empty();
+}
+
+// One host session; what its dialog manager shows is printed from its record after each
+// step, and what the plug-ins show on the way out when the host ends.
+class Host {
   public:
-    explicit WatchedBuffer(std::streambuf* target) : target_(target) {}
-    bool used() const { return used_; }
-
-  protected:
-    int overflow(int c) override {
-        used_ = true;
-        return c == traits_type::eof() ? traits_type::not_eof(c)
-                                       : target_->sputc(static_cast<char>(c));
+    Host() = default;
+    ~Host() {
+        try {
+            const auto& plugins = session.plugins();
+            for (auto it = plugins.rbegin(); it != plugins.rend(); ++it) session.shutdown(**it);
+            printShown();
+        } catch (...) {
+            // Nothing leaves a destructor; the session shuts down whatever is left.
+        }
     }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        used_ = used_ || n > 0;
-        return target_->sputn(s, n);
-    }
-    int sync() override { return target_->pubsync(); }
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
 
-  private:
-    std::streambuf* target_;
-    bool used_ = false;
+    // Prints what was shown since the last call, and returns it.
+    std::vector<adm::Shown> printShown() {
+        std::vector<adm::Shown> shown = session.dialogs().takeShown();
+        print(shown);
+        return shown;
+    }
+
+    Session session;
 };
 
-// One host session with the dialog manager's texts on the process's streams; errors it
-// prints are watched.
-struct Host {
-    explicit Host(std::uint64_t seed = 1) : session(host::SessionOptions{seed}) {
-        session.dialogs().setStreams(std::cout, errors);
-    }
-    ~Host() { errors.flush(); }
-
-    WatchedBuffer errorBuffer{std::cerr.rdbuf()};
-    std::ostream errors{&errorBuffer};
-    Session session;  // after the streams: shut down (and may still print) before them
-};
-
-LoadedPlugin& loadPlugin(Session& session, const fs::path& folder, const std::string& name) {
+LoadedPlugin& loadPlugin(Host& host, const fs::path& folder, const std::string& name) {
     const fs::path file = host::resolvePlugin(folder, name);
-    return session.add(host::openPluginModule(file));
+    try {
+        LoadedPlugin& plugin = host.session.add(host::openPluginModule(file));
+        host.printShown();
+        return plugin;
+    } catch (...) {
+        host.printShown();  // what the plug-in showed while it failed to start
+        throw;
+    }
 }
 
 RegisteredFilter& filterOf(Session& session, LoadedPlugin& plugin) {
     RegisteredFilter* filter = session.filterOf(plugin);
     if (!filter) throw CommandError(plugin.deliverable() + " registered no filter");
     return *filter;
-}
-
-// Progress lines on standard error, for runs that take a while.
-class Progress {
-  public:
-    explicit Progress(bool on) : on_(on) {}
-    void step(const std::string& text) const {
-        if (on_) std::cerr << "qvhost: " << text << "\n" << std::flush;
-    }
-
-  private:
-    bool on_;
-};
-
-bool isPathArt(const doc::Art& art) {
-    return art.type == doc::ArtType::Path || art.type == doc::ArtType::CompoundPath;
-}
-
-// Paths and compound paths at or below `from` that a filter may change: on unlocked,
-// visible layers, not members of a compound path or the inside of an envelope.
-std::vector<doc::ArtId> selectablePaths(const doc::Document& document, doc::ArtId from) {
-    std::vector<doc::ArtId> found;
-    for (doc::ArtId id : document.walk(from)) {
-        const doc::Art* art = document.find(id);
-        if (!art || !isPathArt(*art) || !document.editable(id)) continue;
-        const doc::Art* parent = document.find(art->parent);
-        if (parent &&
-            (parent->type == doc::ArtType::CompoundPath || parent->type == doc::ArtType::Envelope))
-            continue;
-        found.push_back(id);
-    }
-    return found;
-}
-
-// Selects every path and compound path on unlocked visible layers, or only the art named
-// by `ids` (a group or layer selects the paths inside it). Throws CommandError for an id
-// that names nothing or art that cannot be selected.
-void selectArt(doc::Document& document, const std::optional<std::vector<std::string>>& ids,
-               const fs::path& input) {
-    for (doc::ArtId id : document.walk(document.root()))
-        if (document.find(id)->selected) document.modify(id).selected = false;
-
-    std::vector<doc::ArtId> chosen;
-    if (!ids) {
-        chosen = selectablePaths(document, document.root());
-    } else {
-        for (const std::string& name : *ids) {
-            doc::ArtId target = doc::kNoArt;
-            for (doc::ArtId id : document.walk(document.root()))
-                if (document.find(id)->svgId == name) {
-                    target = id;
-                    break;
-                }
-            const std::string what = "--select: " + quoted(input);
-            if (target == doc::kNoArt)
-                throw CommandError(what + " has no element with id '" + name + "'");
-            if (!document.editable(target))
-                throw CommandError(what + ": '" + name + "' is on a locked or hidden layer");
-            const doc::Art& art = *document.find(target);
-            if (isPathArt(art)) {
-                chosen.push_back(target);
-            } else if (art.type == doc::ArtType::Group || art.type == doc::ArtType::Layer) {
-                auto inside = selectablePaths(document, target);
-                if (inside.empty()) throw CommandError(what + ": '" + name + "' holds no path");
-                chosen.insert(chosen.end(), inside.begin(), inside.end());
-            } else {
-                throw CommandError(what + ": '" + name + "' is not a path, a group or a layer");
-            }
-        }
-    }
-    for (doc::ArtId id : chosen) document.modify(id).selected = true;
 }
 
 fs::path executablePath(const fs::path& argv0) {
@@ -166,10 +98,14 @@ void requireFile(const fs::path& file, const std::string& what) {
     if (fs::is_directory(file, ec)) throw CommandError(what + " " + quoted(file) + " is a folder");
 }
 
-bool sameFile(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    if (fs::exists(b, ec)) return fs::equivalent(a, b, ec);
-    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+// The one-line error for a failed apply, with the option it concerns where that helps.
+std::string failureLine(const host::ApplyOutcome& outcome, const ApplyOptions& apply) {
+    using Stage = host::ApplyOutcome::Stage;
+    if (outcome.stage == Stage::Selection && apply.select) return "--select: " + outcome.message;
+    if (outcome.stage == Stage::Repeat)
+        return "--last: " + outcome.message +
+               (apply.state ? "" : " (give the --state FILE of an earlier run)");
+    return outcome.message;
 }
 
 }  // namespace
@@ -196,7 +132,9 @@ int listFilters(const CommonOptions& options) {
     for (const fs::path& file : host::findPlugins(folder)) {
         try {
             host.session.add(host::openPluginModule(file));
+            host.printShown();
         } catch (const std::exception& e) {
+            host.printShown();
             std::cerr << "qvhost: " << e.what() << "\n";
             problems = true;
         }
@@ -236,10 +174,11 @@ int listFilters(const CommonOptions& options) {
 int showAbout(const CommonOptions& options, const std::string& name) {
     const fs::path folder = pluginFolder(options);
     Host host;
-    LoadedPlugin& plugin = loadPlugin(host.session, folder, name);
+    LoadedPlugin& plugin = loadPlugin(host, folder, name);
     const QvErr result = host.session.about(plugin);
+    const auto shown = host.printShown();
     if (result != kQvNoErr) {
-        if (!host.errorBuffer.used())
+        if (!toldByPlugin(shown))
             std::cerr << "qvhost: " << plugin.deliverable() << ": About answered "
                       << host::describeCode(result) << "\n";
         return 1;
@@ -250,13 +189,14 @@ int showAbout(const CommonOptions& options, const std::string& name) {
 int describeDialog(const CommonOptions& options, const std::string& name) {
     const fs::path folder = pluginFolder(options);
     Host host;
-    LoadedPlugin& plugin = loadPlugin(host.session, folder, name);
+    LoadedPlugin& plugin = loadPlugin(host, folder, name);
     RegisteredFilter& filter = filterOf(host.session, plugin);
     auto source = std::make_shared<adm::DescribeSource>();
     const Invocation run = host.session.invoke(filter, source);
+    const auto shown = host.printShown();
     if (run.outcome == Invocation::Outcome::Failed) {
         if (!run.message.empty()) throw CommandError(run.message);
-        if (!host.errorBuffer.used())
+        if (!toldByPlugin(shown))
             throw CommandError(filter.title + ": " + run.selector + " answered " +
                                host::describeCode(run.code));
         return 1;
@@ -272,7 +212,7 @@ int sendMessage(const CommonOptions& options, const std::string& name, const std
         throw UsageError("send: \"AI Filter\" messages run through 'qvhost apply'");
     const fs::path folder = pluginFolder(options);
     Host host;
-    LoadedPlugin& plugin = loadPlugin(host.session, folder, name);
+    LoadedPlugin& plugin = loadPlugin(host, folder, name);
     QvErr result = kQvNoErr;
     if (caller == kQvSPAccessCaller && selector == kQvSPUnloadSelector)
         result = host.session.unload(plugin);
@@ -280,95 +220,44 @@ int sendMessage(const CommonOptions& options, const std::string& name, const std
         result = host.session.reload(plugin);
     else
         result = host.session.send(plugin, caller.c_str(), selector.c_str());
+    host.printShown();
     std::cout << caller << "/" << selector << ": " << host::describeCode(result) << "\n";
     return result == kQvNoErr ? 0 : 1;
 }
 
 int applyFilter(const CommonOptions& options, const ApplyOptions& apply) {
-    requireFile(apply.input, "input");
-    if (sameFile(apply.input, apply.output))
-        throw UsageError("-o " + quoted(apply.output) + " would overwrite the input");
-    if (apply.png && (sameFile(apply.input, *apply.png) || sameFile(apply.output, *apply.png)))
-        throw UsageError("--png " + quoted(*apply.png) + " names the input or the output");
-    if (apply.swatches) requireFile(*apply.swatches, "--swatches");
-    const fs::path folder = pluginFolder(options);
+    host::ApplyRequest request;
+    if (apply.swatches) {
+        requireFile(*apply.swatches, "--swatches");
+        request.swatches = host::loadGplPalette(*apply.swatches);
+    }
+    request.plugin = host::PluginInFolder{pluginFolder(options), apply.plugin};
+    request.document = apply.input;
+    request.select = apply.select;
+    request.seed = apply.seed;
+    request.repeat = apply.last;
+    if (!apply.last)
+        request.events = std::make_shared<adm::ScriptEventSource>(apply.actions, apply.cancel);
+    request.state = apply.state;
+    request.output = apply.output;
+    request.png = apply.png;
 
+    // Progress lines on standard error when asked for, and for inputs that take a while.
     std::error_code ec;
     const auto inputSize = fs::file_size(apply.input, ec);
-    const Progress progress(apply.progress || (!ec && inputSize > (1u << 20)));
+    if (apply.progress || (!ec && inputSize > (1u << 20)))
+        request.progress = [](const std::string& text) {
+            std::cerr << "qvhost: " << text << "\n" << std::flush;
+        };
 
-    // Everything that can be refused is checked before the filter runs.
-    host::StateFile state;
-    if (apply.state) state = host::StateFile::load(*apply.state);
-    std::optional<std::vector<doc::Swatch>> palette;
-    if (apply.swatches) palette = host::loadGplPalette(*apply.swatches);
-
-    Host host(apply.seed);
-    Session& session = host.session;
-    LoadedPlugin& plugin = loadPlugin(session, folder, apply.plugin);
-    RegisteredFilter& filter = filterOf(session, plugin);
-
-    progress.step("reading " + apply.input.string());
-    doc::Document document = svgio::importDocument(apply.input);
-    if (palette) host::replaceColourSwatches(document.swatches, *palette);
-    selectArt(document, apply.select, apply.input);
-    session.setDocument(std::move(document));
-
-    if (!session.menuItemEnabled(filter)) {
-        throw CommandError(
-            filter.title + " needs selected paths: " +
-            (apply.select ? std::string("--select names none")
-                          : quoted(apply.input) + " has no path on an unlocked, visible layer"));
-    }
-
-    session.restoreParameters(state);
-    Invocation run;
-    if (apply.last) {
-        if (!filter.parameters)
-            throw CommandError("--last: no kept parameters for " + plugin.deliverable() +
-                               (apply.state ? " in " + quoted(*apply.state)
-                                            : std::string(" (give the --state FILE of an "
-                                                          "earlier run)")));
-        progress.step("running " + filter.title + " again");
-        run = session.repeat(filter);
-    } else {
-        progress.step("running " + filter.title);
-        run = session.invoke(filter,
-                             std::make_shared<adm::ScriptEventSource>(apply.actions, apply.cancel));
-    }
-
-    if (run.outcome == Invocation::Outcome::Failed) {
-        if (!run.message.empty()) throw CommandError(run.message);
-        if (run.code == kQvSuiteNotFoundErr)
-            throw CommandError(filter.title + ": a host suite it needs is missing (" +
-                               host::describeCode(run.code) + ")");
-        // The plug-in showed its error dialog (message and code) on standard error.
-        if (host.errorBuffer.used()) return 1;
-        throw CommandError(filter.title + ": " + run.selector + " failed with code " +
-                           host::describeCode(run.code));
-    }
-
-    // Outputs are written atomically each; a later failure takes the earlier ones back, so
-    // that a failed run leaves no output.
-    std::vector<fs::path> written;
-    try {
-        progress.step("writing " + apply.output.string());
-        svgio::exportDocument(session.document(), apply.output);
-        written.push_back(apply.output);
-        if (apply.png) {
-            progress.step("writing " + apply.png->string());
-            svgio::renderPreview(apply.output, *apply.png);
-            written.push_back(*apply.png);
-        }
-        if (apply.state) {
-            session.keepParameters(state);
-            state.save(*apply.state);
-        }
-    } catch (...) {
-        for (const fs::path& file : written) fs::remove(file, ec);
-        throw;
-    }
-    return 0;
+    const host::ApplyOutcome outcome = host::applyFilter(std::move(request));
+    print(outcome.shown);
+    if (!outcome.failed()) return 0;
+    // The plug-in's error dialog (printed above) is the one line that says why.
+    if (outcome.reportedByPlugin()) return 1;
+    if (outcome.stage == host::ApplyOutcome::Stage::Outputs)
+        throw UsageError(failureLine(outcome, apply));
+    throw CommandError(failureLine(outcome, apply));
 }
 
 }  // namespace qv::cli

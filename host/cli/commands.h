@@ -44,6 +44,8 @@ std::filesystem::path pluginFolder(const CommonOptions& options);
 int listFilters(const CommonOptions& options);
 int showAbout(const CommonOptions& options, const std::string& plugin);
 int describeDialog(const CommonOptions& options, const std::string& plugin);
+// Runs the apply operation (host/session/apply.h) and prints from its outcome: what the
+// dialogs showed, then the one-line error of a failure the plug-in did not report itself.
 int applyFilter(const CommonOptions& options, const ApplyOptions& apply);
 // Sends one message with the common message record (or, for "AI Filter", the filter
 // message with the kept parameters) on an empty document; prints the result code.

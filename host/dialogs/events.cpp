@@ -11,7 +11,7 @@ namespace qv::adm {
 namespace {
 
 std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    return std::string("\"").append(text).append("\"");
 }
 
 std::optional<int> parseInt(std::string_view text) {
@@ -152,8 +152,8 @@ bool isScriptActionOption(std::string_view option, bool* takesArgument) {
 }
 
 Event parseScriptAction(std::string_view option, std::string_view argument) {
-    const std::string action =
-        std::string(option) + (option == "--close" ? "" : " " + std::string(argument));
+    std::string action(option);
+    if (option != "--close") action.append(" ").append(argument);
     Event e;
     if (option == "--set") {
         const auto [id, rest] = splitId(action, argument);

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
-#include <iostream>
+#include <ostream>
 #include <sstream>
 
 namespace qv::adm {
@@ -13,59 +13,6 @@ namespace qv::adm {
 namespace {
 
 DialogManager* gInstalled = nullptr;
-
-// Length of the valid UTF-8 sequence at text[i] (1 to 4 bytes), or 0 when the bytes there
-// are no valid UTF-8 (stray continuation bytes, overlong forms, surrogates, beyond U+10FFFF).
-std::size_t utf8Sequence(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-    return length;
-}
-
-// A plug-in's text as it goes to a text stream. Item texts are bytes the plug-in chose: a
-// four-character code outside the printable range (-65537 is FF FE FF FF) or a control
-// sequence would reach the terminal as invalid UTF-8 or as a command. Valid UTF-8, line
-// breaks and tabs pass; every other byte shows as \xNN.
-std::string printable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = utf8Sequence(text, i);
-        const bool control = length == 1 && (c < 0x20 || c == 0x7F) && c != '\n' && c != '\t';
-        if (length == 0 || control) {
-            static constexpr char kHex[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-            ++i;
-            continue;
-        }
-        out.append(text.substr(i, length));
-        i += length;
-    }
-    return out;
-}
 
 std::string upper(std::string_view text) {
     std::string s(text);
@@ -139,7 +86,7 @@ bool isInformational(const Dialog& dialog) {
     return hasText;
 }
 
-DialogManager::DialogManager() : out_(&std::cout), err_(&std::cerr) {}
+DialogManager::DialogManager() = default;
 
 DialogManager::~DialogManager() {
     if (gInstalled == this) gInstalled = nullptr;
@@ -148,6 +95,22 @@ DialogManager::~DialogManager() {
 void DialogManager::setStreams(std::ostream& out, std::ostream& err) {
     out_ = &out;
     err_ = &err;
+}
+
+void DialogManager::clearStreams() {
+    out_ = nullptr;
+    err_ = nullptr;
+}
+
+std::vector<Shown> DialogManager::takeShown() {
+    std::vector<Shown> shown = std::move(shown_);
+    shown_.clear();
+    return shown;
+}
+
+void DialogManager::show(Shown shown, bool print) {
+    if (print && out_ && err_) printShown(shown, *out_, *err_);
+    shown_.push_back(std::move(shown));
 }
 
 std::optional<std::string> DialogManager::takeFailure() {
@@ -390,8 +353,9 @@ void DialogManager::runLoop(Dialog& dialog) {
 }
 
 int DialogManager::presentInformation(Dialog& dialog) {
+    // A presenter shows the dialog itself: it is recorded, not printed.
+    show(shownOf(dialog), /*print=*/!presenter_);
     if (presenter_) return presenter_(dialog);
-    printInformation(dialog);
     // Press the default button (the OK button of the error dialog and the About box).
     const Item* button = nullptr;
     for (const auto& item : dialog.items)
@@ -409,20 +373,18 @@ void DialogManager::pressToClose(Dialog& dialog, int id) {
     if (Item* button = dialog.item(id); button && isButtonType(button->type)) userAction(*button);
 }
 
-void DialogManager::printInformation(const Dialog& dialog) {
+Shown shownOf(const Dialog& dialog) {
     if (dialog.templateId == kErrorTemplateId) {
         const Item* message = dialog.item(2);
         const Item* code = dialog.item(3);
-        *err_ << printable(dialog.title.empty() ? std::string("Plug-in Error") : dialog.title)
-              << ": " << printable(message ? message->text : std::string()) << " (code "
-              << printable(code ? code->text : std::string()) << ")" << std::endl;
-        return;
+        return ErrorDialog{dialog.title, message ? message->text : std::string(),
+                           code ? code->text : std::string()};
     }
-    *out_ << printable(dialog.title) << '\n';
+    InformationDialog information{dialog.title, {}};
     for (const auto& item : dialog.items)
         if (isStaticTextType(item->type) && item->visible && !item->text.empty())
-            *out_ << printable(item->text) << '\n';
-    out_->flush();
+            information.texts.push_back(item->text);
+    return information;
 }
 
 std::optional<std::string> DialogManager::indexString(QvPluginRef plugin, int list,
@@ -434,7 +396,7 @@ std::optional<std::string> DialogManager::indexString(QvPluginRef plugin, int li
 }
 
 void DialogManager::alert(std::string_view text) {
-    *err_ << printable(text) << std::endl;
+    show(Alert{std::string(text)});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -473,10 +435,10 @@ void DialogManager::apply(Dialog& dialog, const Event& event) {
             const auto decimals = item.format.decimals();
             const double asked = decimals ? roundToDecimals(event.number, *decimals) : event.number;
             if (asked < item.format.min || asked > item.format.max)
-                *err_ << event.describe() << ": " << itemName(item) << " holds "
-                      << formatNumber(item.number, item.format) << " (limits "
-                      << formatNumber(item.format.min, item.format) << " to "
-                      << formatNumber(item.format.max, item.format) << ")" << std::endl;
+                show(EventNote{event.describe() + ": " + itemName(item) + " holds " +
+                               formatNumber(item.number, item.format) + " (limits " +
+                               formatNumber(item.format.min, item.format) + " to " +
+                               formatNumber(item.format.max, item.format) + ")"});
             userAction(item);
             return;
         }

@@ -1,10 +1,12 @@
 // The host's dialog manager: modal dialogs built from a plug-in's dialog templates and
 // filled at run time, the plug-in's notify and track procedures called on user events, and
 // the dialogs that only inform (error dialog, About box, alerts) shown without a screen.
+// What those showed is kept as a record (shown.h) for the caller to read; printing it as it
+// is shown is the caller's choice (setStreams).
 //
 // The session owns one DialogManager, configures it (where a plug-in's resources come
-// from, how an artwork point becomes a view point, where user events come from, where
-// texts go) and installs it for the suite tables (suites.h) while plug-ins run.
+// from, how an artwork point becomes a view point, where user events come from) and
+// installs it for the suite tables (suites.h) while plug-ins run.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "api/adm_types.h"
 #include "host/dialogs/events.h"
 #include "host/dialogs/model.h"
+#include "host/dialogs/shown.h"
 #include "host/plugins/plugin_resources.h"
 
 namespace qv::adm {
@@ -33,8 +36,8 @@ using ResourceResolver = std::function<const host::PluginResources*(QvPluginRef)
 // An artwork point (points, v up) as a point of document view 0 (pixels, v down).
 using PointConverter = std::function<QvADMPoint(double h, double v)>;
 // Shows a dialog that only informs (no field, popup, check box or picture button) once its
-// init has run; returns the ID of the button that closes it. The default prints it (see
-// DialogManager::printInformation) and presses its default button.
+// init has run; returns the ID of the button that closes it. By default the manager
+// records it (and prints it when streams are set) and presses its default button.
 using InformationPresenter = std::function<int(const Dialog&)>;
 
 class DialogManager {
@@ -51,9 +54,13 @@ class DialogManager {
     // Without a source every interactive dialog ends at once with OK.
     void setEventSource(std::shared_ptr<EventSource> source) { source_ = std::move(source); }
     const std::shared_ptr<EventSource>& eventSource() const { return source_; }
-    // Informational texts: errors and alerts to `err`, About texts to `out`. Both must
-    // outlive the manager or the next call of setStreams.
+    // Also prints what is shown, when it is shown (printShown): errors, alerts and event
+    // notes to `err`, About texts to `out`. Both must outlive the manager or the next call
+    // of setStreams or clearStreams. Off by default: the record alone.
     void setStreams(std::ostream& out, std::ostream& err);
+    void clearStreams();
+    // An information presenter shows informational dialogs itself; they are still recorded
+    // but not printed.
     void setInformationPresenter(InformationPresenter presenter) {
         presenter_ = std::move(presenter);
     }
@@ -64,6 +71,10 @@ class DialogManager {
     std::optional<std::string> takeFailure();
     // Throws DialogScriptError with the failure, if any (and clears it).
     void throwIfFailed();
+    // What was shown that asked nothing of the user (error dialogs, informational dialogs,
+    // alerts, event notes), in order, since the last takeShown.
+    const std::vector<Shown>& shown() const { return shown_; }
+    std::vector<Shown> takeShown();
 
     // --- the operations behind the suites --------------------------------------------
     // Runs a modal dialog from template `templateId` of the plug-in's resources: builds it,
@@ -88,11 +99,6 @@ class DialogManager {
     // then the item's notify procedure (or the default notification) runs. Throws
     // DialogScriptError naming the action when the event cannot be applied.
     void apply(Dialog& dialog, const Event& event);
-
-    // Headless text of an informational dialog: the error dialog as one line on `err`
-    // ("<title>: <message> (code <code>)"), any other as its title and static texts, one
-    // per line, on `out`.
-    void printInformation(const Dialog& dialog);
 
     // The open modal dialogs, outermost first.
     const std::vector<Dialog*>& openDialogs() const { return open_; }
@@ -140,6 +146,7 @@ class DialogManager {
     void runLoop(Dialog& dialog);
     int presentInformation(Dialog& dialog);
     void abandon(Dialog& dialog, const std::string& message);
+    void show(Shown shown, bool print = true);  // records it; prints it when streams are set
     void userAction(Item& item);
     void pressToClose(Dialog& dialog, int id);
 
@@ -150,8 +157,9 @@ class DialogManager {
     PointConverter converter_;
     std::shared_ptr<EventSource> source_;
     InformationPresenter presenter_;
-    std::ostream* out_;
-    std::ostream* err_;
+    std::ostream* out_ = nullptr;
+    std::ostream* err_ = nullptr;
+    std::vector<Shown> shown_;
 
     std::unordered_map<std::uintptr_t, Target> handles_;
     std::uintptr_t nextToken_ = 0x10000;
@@ -159,6 +167,10 @@ class DialogManager {
     std::optional<std::string> failure_;
     bool abandoning_ = false;
 };
+
+// The record of an informational dialog: the error dialog (template kErrorTemplateId) by its
+// message (item 2) and code (item 3), any other by its title and visible static texts.
+Shown shownOf(const Dialog& dialog);
 
 // Whether a dialog only informs: it shows some text and has nothing a user sets (number
 // fields, popups, check boxes, picture buttons), only texts, frames and push buttons.

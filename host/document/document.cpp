@@ -411,7 +411,9 @@ Status Document::transform(ArtId id, const Matrix& m, std::optional<double> line
 
 void Document::begin() {
     if (open_) throw std::logic_error("a transaction is already open");
-    open_.emplace();
+    // Assigned, not emplaced: clang 14 takes the nested Journal, whose members have default
+    // initializers, for not default-constructible inside std::optional's emplace().
+    open_ = Journal{};
     open_->symbolCount = symbols.size();
 }
 

@@ -41,7 +41,7 @@ std::string classFromAtom(std::uint16_t atom) {
         case 0x85:
             return "COMBOBOX";
         default:
-            return "#" + std::to_string(atom);
+            return std::string("#").append(std::to_string(atom));
     }
 }
 

@@ -30,7 +30,7 @@ std::string describeCode(QvErr code) {
     const char chars[4] = {static_cast<char>(u >> 24), static_cast<char>(u >> 16),
                            static_cast<char>(u >> 8), static_cast<char>(u)};
     if (std::all_of(chars, chars + 4, [](char c) { return c >= 0x20 && c < 0x7f; }))
-        return "'" + std::string(chars, 4) + "'";
+        return std::string("'").append(chars, 4).append("'");
     return std::to_string(code);
 }
 

@@ -16,7 +16,7 @@ constexpr std::string_view kFormat = "qvhost-state";
 constexpr int kVersion = 1;
 
 std::string quoted(const std::filesystem::path& path) {
-    return "'" + path.string() + "'";
+    return std::string("'").append(path.string()).append("'");
 }
 
 }  // namespace

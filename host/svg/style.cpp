@@ -217,9 +217,9 @@ std::optional<Color> parseExactColor(std::string_view text) {
 }
 
 std::string exactColorText(const Color& c, int decimals) {
-    if (c.kind == 0) return "gray " + formatNumber(c.c[0], decimals);
+    if (c.kind == 0) return std::string("gray ").append(formatNumber(c.c[0], decimals));
     std::string s = "cmyk";
-    for (int i = 0; i < 4; ++i) s += " " + formatNumber(c.c[i], decimals);
+    for (int i = 0; i < 4; ++i) s.append(" ").append(formatNumber(c.c[i], decimals));
     return s;
 }
 
@@ -775,7 +775,7 @@ void applyStyle(Attributes& attrs, const Computed& parent, const Computed& want,
     if (w.strokeWidth != h.strokeWidth) set("stroke-width", formatNumber(w.strokeWidth, decimals));
     if (w.dash != h.dash) {
         std::string d;
-        for (double x : w.dash) d += (d.empty() ? "" : ",") + formatNumber(x, decimals);
+        for (double x : w.dash) d.append(d.empty() ? "" : ",").append(formatNumber(x, decimals));
         set("stroke-dasharray", d.empty() ? "none" : d);
     }
     if (w.dashOffset != h.dashOffset)

@@ -198,17 +198,10 @@ TestHost::TestHost(TestHostOptions options) : options_(std::move(options)), seed
     gActive = this;
     resources_ = options_.resources ? *options_.resources : compiledResources(options_.deliverable);
 
-    dialogs().setStreams(out_, err_);
-    dialogs().setInformationPresenter([this](const adm::Dialog& dialog) {
-        Shown shown;
-        present(dialog, shown);
-        shown_.push_back(std::move(shown));
-        return shown_.back().closedBy;
-    });
+    dialogs().setInformationPresenter(
+        [this](const adm::Dialog& dialog) { return present(dialog); });
 
-    // What every test may want to see: alerts, notifications, draws, memory requests.
-    observe(&QvADMBasicSuite::MessageAlert,
-            [this](const char* text) { alerts_.emplace_back(text ? text : ""); });
+    // What every test may want to see: notifications, draws, memory requests.
     observe(&QvADMItemSuite::SendNotify, [this](QvItemRef ref, const char*) {
         adm::DialogManager* manager = adm::installedDialogManager();
         if (const adm::Item* item = manager ? manager->item(ref) : nullptr)
@@ -530,34 +523,24 @@ void TestHost::runOutOfMemoryAt(int n) {
 
 // --- What the user is shown ---------------------------------------------------------------
 
-void TestHost::present(const adm::Dialog& dialog, Shown& shown) {
-    shown.templateId = dialog.templateId;
-    shown.name = dialog.name;
-    shown.title = dialog.title;
-    for (const auto& item : dialog.items)
-        if (adm::isStaticTextType(item->type)) shown.texts[item->id] = item->text;
-    // The headless text, then the default button pressed, as the manager does without a
-    // presenter.
-    dialogs().printInformation(dialog);
-    int id = adm::kOkItemId;
+int TestHost::present(const adm::Dialog& dialog) {
+    // Closed as the manager closes it without a presenter: its default button pressed.
+    Presented presented{dialog.templateId, dialog.name, false, adm::kOkItemId};
     for (const auto& item : dialog.items)
         if (item->type == adm::kDefaultPushButtonType) {
-            id = item->id;
+            presented.closedBy = item->id;
             break;
         }
-    shown.closedBy = id;
+    const int id = presented.closedBy;
     adm::Dialog* open = dialogs().openDialogs().empty() ? nullptr : dialogs().openDialogs().back();
-    if (!open || open->handle != dialog.handle) return;
-    if (const adm::Item* button = open->item(id)) shown.closeHasNotify = button->notify != nullptr;
-    dialogs().apply(*open, adm::Event::press(std::to_string(id)));
-    shown.closedBy = open->closedBy.value_or(id);
-}
-
-std::vector<Shown> TestHost::errorDialogs() const {
-    std::vector<Shown> errors;
-    for (const Shown& s : shown_)
-        if (s.templateId == adm::kErrorTemplateId) errors.push_back(s);
-    return errors;
+    if (open && open->handle == dialog.handle) {
+        if (const adm::Item* button = open->item(id))
+            presented.closeHasNotify = button->notify != nullptr;
+        dialogs().apply(*open, adm::Event::press(std::to_string(id)));
+        presented.closedBy = open->closedBy.value_or(id);
+    }
+    presented_.push_back(presented);
+    return presented.closedBy;
 }
 
 int TestHost::notificationsSent(int itemId) const {

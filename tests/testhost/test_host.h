@@ -8,7 +8,9 @@
 //    arguments (fail, count, calls, observe): the suite's table is replaced, under the same
 //    name and version, by a copy whose chosen members are trampolines (suite_hooks.h);
 //  - memory that runs out at the nth request of NewHandle or AllocateBlock;
-//  - what the user is shown: alerts, and the error dialog and About box with their texts;
+//  - what the user is shown: the dialog manager's own record of alerts, error dialogs and
+//    informational dialogs, and which informational dialog a plug-in opened and how it
+//    closed;
 //  - the dialog driven through the dialog manager's own events (DialogScript);
 //  - the document, the host services (view, memory, random generator) and the seed.
 //
@@ -25,7 +27,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,22 +46,13 @@ namespace qv::testhost {
 // The compiled resources of a deliverable, read from the build's .res file.
 host::PluginResources compiledResources(std::string_view deliverable = "QV27_Angulon");
 
-// An informational dialog the user was shown (error dialog, About box).
-struct Shown {
+// An informational dialog a plug-in opened (error dialog, About box), and how it closed.
+// Its texts are in the dialog manager's record (TestHost::shown).
+struct Presented {
     int templateId = 0;
-    std::string name;                  // the name the plug-in gave Modal ("Error Dialog")
-    std::string title;                 // the template's caption
-    std::map<int, std::string> texts;  // static texts by item ID, as shown
-    bool closeHasNotify = false;       // the closing button had the plug-in's own procedure
+    std::string name;             // the name the plug-in gave Modal ("Error Dialog")
+    bool closeHasNotify = false;  // the closing button had the plug-in's own procedure
     int closedBy = 0;
-
-    // The error dialog's message and code texts (items 2 and 3).
-    std::string message() const { return text(2); }
-    std::string code() const { return text(3); }
-    std::string text(int id) const {
-        auto it = texts.find(id);
-        return it == texts.end() ? std::string() : it->second;
-    }
 };
 
 // User events for the filter dialog, in order, with checks in between: a step given with
@@ -229,15 +221,15 @@ class TestHost {
     void runOutOfMemoryAt(int n);
 
     // --- What the user is shown ---------------------------------------------------------
-    const std::vector<std::string>& alerts() const { return alerts_; }
-    const std::vector<Shown>& shown() const { return shown_; }
-    std::vector<Shown> errorDialogs() const;
+    // The dialog manager's record, in order: error dialogs, informational dialogs, alerts
+    // and notes on user events.
+    const std::vector<adm::Shown>& shown() { return dialogs().shown(); }
+    std::vector<adm::ErrorDialog> errorDialogs() { return adm::errorDialogsOf(shown()); }
+    std::vector<std::string> alerts() { return adm::alertsOf(shown()); }
+    // The informational dialogs opened, in order.
+    const std::vector<Presented>& presented() const { return presented_; }
     // "ADM User Changed Notifier" sent by the plug-in to item `itemId` of the last dialog.
     int notificationsSent(int itemId) const;
-    // The dialog manager's text output and error output (alerts, error dialogs' lines,
-    // notes on values held within limits).
-    std::string output() const { return out_.str(); }
-    std::string errorOutput() const { return err_.str(); }
 
     // --- The host -----------------------------------------------------------------------
     host::Session& session() { return *session_; }
@@ -275,7 +267,7 @@ class TestHost {
 
     void* blockAddress();
     QvErr dispatch(const char* caller, const char* selector, void* message);
-    void present(const adm::Dialog& dialog, Shown& shown);
+    int present(const adm::Dialog& dialog);
     // The copy of `Suite`'s table in the registry, made on first use.
     template <class Suite>
     Suite& tableCopy();
@@ -288,7 +280,6 @@ class TestHost {
 
     TestHostOptions options_;
     std::uint64_t seed_ = 1;
-    std::ostringstream out_, err_;
     std::unique_ptr<host::Session> session_;
     host::PluginResources resources_;
     host::LoadedPlugin* plugin_ = nullptr;
@@ -304,8 +295,7 @@ class TestHost {
     std::map<std::string, int, std::less<>> acquired_, released_;
 
     int memoryRequestsToFailure_ = 0;  // 0: memory does not run out
-    std::vector<std::string> alerts_;
-    std::vector<Shown> shown_;
+    std::vector<Presented> presented_;
     std::vector<std::pair<std::uintptr_t, int>> notifications_;  // (dialog, item)
 };
 

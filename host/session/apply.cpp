@@ -1,0 +1,269 @@
+#include "apply.h"
+
+#include <exception>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "host/dialogs/events.h"
+#include "host/dialogs/manager.h"
+#include "host/svg/svg.h"
+#include "host_services.h"
+#include "output_files.h"
+#include "plugin_adapter.h"
+#include "plugin_folder.h"
+#include "selection.h"
+#include "state_file.h"
+
+namespace qv::host {
+
+namespace fs = std::filesystem;
+using Stage = ApplyOutcome::Stage;
+
+namespace {
+
+// A step that failed: it ends the operation with its stage and message.
+class StepFailure : public std::runtime_error {
+  public:
+    StepFailure(Stage stage, const std::string& message)
+        : std::runtime_error(message), stage(stage) {}
+    Stage stage;
+};
+
+// Runs `step`; whatever it throws fails the operation at `stage` with the error's message.
+template <class Step>
+decltype(auto) during(Stage stage, Step&& step) {
+    try {
+        return step();
+    } catch (const StepFailure&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw StepFailure(stage, e.what());
+    }
+}
+
+std::string quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+void requireFile(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::exists(file, ec))
+        throw StepFailure(Stage::Input, "input " + quoted(file) + " does not exist");
+    if (fs::is_directory(file, ec))
+        throw StepFailure(Stage::Input, "input " + quoted(file) + " is a folder");
+}
+
+// No output may be the input or another output: the input is never written, and no output
+// replaces another.
+void checkOutputs(const ApplyRequest& request) {
+    const fs::path* input = std::get_if<fs::path>(&request.document);
+    const auto clash = [&](const std::optional<fs::path>& a, const std::optional<fs::path>& b) {
+        return a && b && sameFile(*a, *b);
+    };
+    const std::optional<fs::path> in = input ? std::optional(*input) : std::nullopt;
+    if (clash(request.output, in))
+        throw StepFailure(Stage::Outputs,
+                          "the output " + quoted(*request.output) + " would overwrite the input");
+    if (clash(request.png, in) || clash(request.png, request.output))
+        throw StepFailure(Stage::Outputs,
+                          "the preview " + quoted(*request.png) + " names the input or the output");
+    if (clash(request.state, in) || clash(request.state, request.output) ||
+        clash(request.state, request.png))
+        throw StepFailure(Stage::Outputs, "the state file " + quoted(*request.state) +
+                                              " names the input or an output");
+}
+
+std::unique_ptr<PluginModule> openModule(const PluginChoice& choice) {
+    if (const auto* inFolder = std::get_if<PluginInFolder>(&choice))
+        return openPluginModule(resolvePlugin(inFolder->folder, inFolder->name));
+    const auto& opener = std::get<ModuleOpener>(choice);
+    std::unique_ptr<PluginModule> module = opener ? opener() : nullptr;
+    if (!module) throw std::invalid_argument("no plug-in module to load");
+    return module;
+}
+
+// One run of the operation, step by step.
+class ApplyOperation {
+  public:
+    explicit ApplyOperation(ApplyRequest request) : request_(std::move(request)) {}
+
+    ApplyOutcome run() {
+        try {
+            if (const fs::path* input = std::get_if<fs::path>(&request_.document))
+                requireFile(*input);
+            checkOutputs(request_);
+            during(Stage::Parameters, [&] { loadState(); });
+            during(Stage::Plugin, [&] { loadFilter(); });
+            during(Stage::Input, [&] { openDocument(); });
+            during(Stage::Selection, [&] { selectArt(); });
+            during(Stage::Run, [&] { runFilter(); });
+            if (!outcome_.failed()) during(Stage::Save, [&] { save(); });
+        } catch (const StepFailure& failure) {
+            outcome_.outcome = ApplyOutcome::Outcome::Failed;
+            outcome_.stage = failure.stage;
+            outcome_.message = failure.what();
+        }
+        finish();
+        return std::move(outcome_);
+    }
+
+  private:
+    void step(const std::string& text) const {
+        if (request_.progress) request_.progress(text);
+    }
+
+    std::string documentName() const {
+        const fs::path* input = std::get_if<fs::path>(&request_.document);
+        return input ? quoted(*input) : std::string("the document");
+    }
+
+    void loadState() {
+        if (request_.state) state_ = StateFile::load(*request_.state);
+    }
+
+    void loadFilter() {
+        session_.emplace(SessionOptions{request_.seed});
+        plugin_ = &session_->add(openModule(request_.plugin));
+        filter_ = session_->filterOf(*plugin_);
+        if (!filter_) throw std::runtime_error(plugin_->deliverable() + " registered no filter");
+    }
+
+    void openDocument() {
+        doc::Document document;
+        if (const fs::path* input = std::get_if<fs::path>(&request_.document)) {
+            step("reading " + input->string());
+            auto imported = svg::importSvg(*input);
+            if (!imported) throw std::runtime_error(imported.error().message);
+            document = std::move(imported.value());
+        } else {
+            document = std::move(std::get<doc::Document>(request_.document));
+        }
+        if (request_.swatches) replaceColourSwatches(document.swatches, *request_.swatches);
+        session_->setDocument(std::move(document));
+        opened_ = true;
+    }
+
+    void selectArt() {
+        doc::Document& document = session_->document();
+        selectOnly(document, chooseArt(document, request_.select, documentName()));
+        if (!session_->menuItemEnabled(*filter_))
+            throw StepFailure(
+                Stage::Selection,
+                filter_->title + " needs selected paths: " +
+                    (request_.select ? std::string("the named art holds none")
+                                     : documentName() + " has no path on an unlocked, visible "
+                                                        "layer"));
+    }
+
+    void runFilter() {
+        session_->restoreParameters(state_);
+        Invocation run;
+        if (request_.repeat) {
+            if (!filter_->parameters)
+                throw StepFailure(Stage::Repeat,
+                                  "no kept parameters for " + plugin_->deliverable() +
+                                      (request_.state ? " in " + quoted(*request_.state) : ""));
+            step("running " + filter_->title + " again");
+            const doc::Document before(session_->document());
+            run = during(Stage::Repeat, [&] { return session_->repeat(*filter_); });
+            if (run.applied()) outcome_.changes = compareArt(before, session_->document());
+        } else {
+            step("running " + filter_->title);
+            auto events =
+                request_.events ? request_.events : std::make_shared<adm::ScriptEventSource>();
+            const doc::Document before(session_->document());
+            run = session_->invoke(*filter_, std::move(events));
+            if (run.applied()) outcome_.changes = compareArt(before, session_->document());
+        }
+        outcome_.outcome = run.outcome;
+        outcome_.code = run.code;
+        outcome_.selector = run.selector;
+        if (run.outcome == Invocation::Outcome::Failed) throw StepFailure(failureOf(run));
+    }
+
+    // Why the filter failed, for a user.
+    StepFailure failureOf(const Invocation& run) {
+        if (!run.message.empty()) return {Stage::Dialog, run.message};
+        const std::string& title = filter_->title;
+        if (run.code == kQvSuiteNotFoundErr)
+            return {Stage::Run,
+                    title + ": a host suite it needs is missing (" + describeCode(run.code) + ")"};
+        const auto shown = adm::errorDialogsOf(session_->dialogs().shown());
+        if (!shown.empty())
+            return {Stage::Run,
+                    title + ": " + shown.back().message + " (code " + shown.back().code + ")"};
+        return {Stage::Run,
+                title + ": " + run.selector + " failed with code " + describeCode(run.code)};
+    }
+
+    void save() {
+        OutputFiles files;
+        const doc::Document& document = session_->document();
+        const auto exportTo = [&](const fs::path& file) {
+            auto result = svg::exportSvg(document, file);
+            if (!result) throw std::runtime_error(result.error().message);
+        };
+        if (request_.output) {
+            step("writing " + request_.output->string());
+            files.add(*request_.output, exportTo);
+        }
+        if (request_.png) {
+            step("writing " + request_.png->string());
+            // The preview shows the SVG as written; without an SVG output, a scratch copy.
+            fs::path svgFile;
+            if (request_.output) {
+                svgFile = files.staged(*request_.output);
+            } else {
+                svgFile = files.scratch(*request_.png, ".svg");
+                exportTo(svgFile);
+            }
+            files.add(*request_.png, [&](const fs::path& file) {
+                auto result = svg::renderPng(svgFile, file);
+                if (!result) throw std::runtime_error(result.error().message);
+            });
+        }
+        if (request_.state) {
+            session_->keepParameters(state_);
+            files.add(*request_.state, [&](const fs::path& file) { state_.save(file); });
+        }
+        files.commit();
+        for (const auto& file : {request_.output, request_.png, request_.state})
+            if (file) outcome_.written.push_back(*file);
+    }
+
+    // Shuts the plug-ins down and hands over what was shown and the document.
+    void finish() {
+        if (!session_) return;
+        const auto& plugins = session_->plugins();
+        for (auto it = plugins.rbegin(); it != plugins.rend(); ++it) session_->shutdown(**it);
+        outcome_.shown = session_->dialogs().takeShown();
+        if (auto dialogs = adm::errorDialogsOf(outcome_.shown); !dialogs.empty())
+            outcome_.errorDialog = dialogs.back();
+        outcome_.alerts = adm::alertsOf(outcome_.shown);
+        if (opened_) outcome_.document = std::move(session_->document());
+        session_.reset();
+    }
+
+    ApplyRequest request_;
+    ApplyOutcome outcome_;
+    StateFile state_;
+    std::optional<Session> session_;
+    LoadedPlugin* plugin_ = nullptr;
+    RegisteredFilter* filter_ = nullptr;
+    bool opened_ = false;
+};
+
+}  // namespace
+
+ApplyOutcome applyFilter(ApplyRequest request) {
+    return ApplyOperation(std::move(request)).run();
+}
+
+}  // namespace qv::host

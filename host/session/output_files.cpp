@@ -1,0 +1,124 @@
+#include "output_files.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+namespace qv::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path folderOf(const fs::path& file) {
+    const fs::path dir = file.parent_path();
+    return dir.empty() ? fs::path(".") : dir;
+}
+
+// Creates an empty file ".<stem>-XXXXXX<extension>" beside `near` (the extension kept, for
+// readers that go by it). Throws OutputError naming `near` when the folder takes no file.
+fs::path makeTemporary(const fs::path& near, std::string_view extension) {
+    const fs::path dir = folderOf(near);
+    std::string name = (dir / ("." + near.stem().string() + "-XXXXXX")).string();
+    name += extension;
+    const int fd = ::mkstemps(name.data(), static_cast<int>(extension.size()));
+    if (fd < 0)
+        throw OutputError(near.string() + ": cannot create a file in " + dir.string() + ": " +
+                          std::strerror(errno));
+    ::close(fd);
+    return name;
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) return;
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+bool occupied(const fs::path& file) {
+    std::error_code ec;
+    return fs::symlink_status(file, ec).type() != fs::file_type::not_found && !ec;
+}
+
+}  // namespace
+
+OutputFiles::~OutputFiles() {
+    std::error_code ec;
+    for (const Staged& s : staged_)
+        if (!s.temporary.empty()) fs::remove(s.temporary, ec);
+    for (const fs::path& file : scratch_) fs::remove(file, ec);
+}
+
+void OutputFiles::add(const fs::path& target, const std::function<void(const fs::path&)>& write) {
+    std::error_code ec;
+    if (fs::is_directory(target, ec))
+        throw OutputError(target.string() + ": cannot write: " + std::strerror(EISDIR));
+    staged_.push_back({target, makeTemporary(target, target.extension().string())});
+    try {
+        write(staged_.back().temporary);
+    } catch (const std::exception& e) {
+        std::string message = e.what();
+        for (const Staged& s : staged_)
+            replaceAll(message, s.temporary.string(), s.target.string());
+        throw OutputError(message);
+    }
+}
+
+const fs::path& OutputFiles::staged(const fs::path& target) const {
+    for (const Staged& s : staged_)
+        if (s.target == target) return s.temporary;
+    throw std::logic_error("no file is written for " + target.string());
+}
+
+fs::path OutputFiles::scratch(const fs::path& near, std::string_view extension) {
+    scratch_.push_back(makeTemporary(near, extension));
+    return scratch_.back();
+}
+
+void OutputFiles::commit() {
+    // What each place held before, kept until every file is in place.
+    std::vector<fs::path> kept(staged_.size());
+    std::size_t done = 0;
+    std::error_code ec;
+    const auto putBack = [&] {
+        std::error_code ignored;
+        for (std::size_t i = done; i-- > 0;) {
+            if (!kept[i].empty())
+                fs::rename(kept[i], staged_[i].target, ignored);
+            else
+                fs::remove(staged_[i].target, ignored);
+        }
+    };
+    for (; done < staged_.size(); ++done) {
+        Staged& s = staged_[done];
+        fs::path keptFile;
+        try {
+            if (occupied(s.target)) {
+                keptFile = makeTemporary(s.target, ".old");
+                fs::rename(s.target, keptFile);
+                kept[done] = keptFile;
+            }
+            fs::rename(s.temporary, s.target);
+        } catch (const std::exception& e) {
+            // This place first: the file it held goes back.
+            if (!kept[done].empty())
+                fs::rename(kept[done], s.target, ec);
+            else if (!keptFile.empty())
+                fs::remove(keptFile, ec);
+            putBack();
+            const auto* failure = dynamic_cast<const fs::filesystem_error*>(&e);
+            throw OutputError(s.target.string() + ": cannot write: " +
+                              (failure ? failure->code().message() : std::string(e.what())));
+        }
+        s.temporary.clear();
+    }
+    for (const fs::path& file : kept)
+        if (!file.empty()) fs::remove(file, ec);
+}
+
+}  // namespace qv::host
