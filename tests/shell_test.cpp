@@ -166,10 +166,10 @@ const QvDialogSpec kTestDialog = {
     .tumble = testTumble,
 };
 
-// The anchor-point deliverable's suites, in its order.
+// The suites the test filter uses: the host services before the dialog manager, whose basic
+// suite announces a failed acquisition from then on.
 const QvSuiteEntry kSuites[] = {
     QV_SUITE(kQvBlocksSuite, sBlocks),
-    QV_SUITE(kQvAccessSuite, sAccess),
     QV_SUITE(kQvMdMemorySuite, sMdMemory),
     QV_SUITE(kQvRealMathSuite, sRealMath),
     QV_SUITE(kQvArtSuite, sArt),
@@ -180,17 +180,11 @@ const QvSuiteEntry kSuites[] = {
     QV_SUITE(kQvMatchingArtSuite, sMatchingArt),
     QV_SUITE(kQvPathSuite, sPath),
     QV_SUITE(kQvRandomSuite, sRandom),
-    QV_SUITE(kQvBlendStyleSuite, sBlendStyle),
-    QV_SUITE(kQvTransformArtSuite, sTransformArt),
-    QV_SUITE(kQvEnvelopeSuite, sEnvelope),
-    QV_SUITE(kQvPathStyleSuite, sPathStyle),
     QV_SUITE(kQvMenuSuite, sMenu),
     QV_SUITE(kQvFilterSuite, sFilter),
     QV_SUITE(kQvADMBasicSuite, sADMBasic),
     QV_SUITE(kQvADMDialogSuite, sADMDialog),
     QV_SUITE(kQvADMItemSuite, sADMItem),
-    QV_SUITE(kQvIconSuite, sADMIcon),
-    QV_SUITE(kQvNotifierSuite, sADMNotifier),
     QV_SUITE(kQvADMListSuite, sADMList),
     QV_SUITE(kQvADMEntrySuite, sADMEntry),
     QV_SUITE(kQvADMTrackerSuite, sADMTracker),
