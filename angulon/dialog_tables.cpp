@@ -69,8 +69,8 @@ const QvItemSpec kItems[] = {
 // clang-format on
 
 const QvPopupSpec kPopups[] = {
-    {.item = 55, .entries = kAngulonLinkNames, .count = qvCount(kAngulonLinkNames)},
-    {.item = 56, .entries = kAngulonPresetNames, .count = qvCount(kAngulonPresetNames)},
+    {.item = 55, .entries = qvRows(kAngulonLinkNames)},
+    {.item = 56, .entries = qvRows(kAngulonPresetNames)},
 };
 
 // What the common notifier reads back, in order (and a programmatic change writes back).
@@ -113,14 +113,10 @@ void angulonDim(QvDialogRef dialog, const void* block, int32_t /*changed*/) {
 const QvDialogSpec kAngulonDialog = {
     .width = 470,
     .height = 217,
-    .items = kItems,
-    .itemCount = qvCount(kItems),
-    .popups = kPopups,
-    .popupCount = qvCount(kPopups),
-    .readBack = kReadBack,
-    .readBackCount = qvCount(kReadBack),
-    .pages = kPages,
-    .pageCount = qvCount(kPages),
+    .items = qvRows(kItems),
+    .popups = qvRows(kPopups),
+    .readBack = qvRows(kReadBack),
+    .pages = qvRows(kPages),
     .saveBoundsOnChange = 1,
     .dim = angulonDim,
     .applyPreset = angulonApplyPreset,

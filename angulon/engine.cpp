@@ -257,8 +257,7 @@ void finishRun(void* state) {
 }
 
 const QvEngineSpec kEngine = {
-    .needs = kNeeds,
-    .needCount = qvCount(kNeeds),
+    .needs = qvRows(kNeeds),
     .start = startRun,
     .eachArt = transformPath,
     .finish = finishRun,

@@ -52,14 +52,11 @@ const QvMatchSpec kMatchSpecs[] = {
 
 const QvFilterDefinition kQvFilter = {
     .pluginName = "QV27_Angulon",
-    .suites = kSuites,
-    .suiteCount = qvCount(kSuites),
-    .matchSpecs = kMatchSpecs,
-    .matchSpecCount = qvCount(kMatchSpecs),
+    .suites = qvRows(kSuites),
+    .matchSpecs = qvRows(kMatchSpecs),
     .perEntryPass = 1,
     .blockSize = sizeof(AngulonParams),
-    .blockFields = kAngulonBlockFields,
-    .blockFieldCount = qvCount(kAngulonBlockFields),
+    .blockFields = qvRows(kAngulonBlockFields),
     .fields =
         {
             .preview = F(preview),

@@ -61,7 +61,7 @@ QvItemNotifyProc notifyProcOf(const QvItemSpec& item) {
 
 // The page (1 .. pageCount) that `page` names; anything else is page 1.
 int32_t validPage(int32_t page) {
-    return page >= 1 && page <= tables()->pageCount ? page : 1;
+    return page >= 1 && page <= tables()->pages.count ? page : 1;
 }
 
 void createItem(QvDialogRef dialog, const void* block, const QvItemSpec& item) {
@@ -115,7 +115,7 @@ void fillPopup(QvDialogRef dialog, const void* block, const QvPopupSpec& popup) 
     if (!item) return;
     QvListRef list = sADMItem->GetList(item);
     if (!list) return;
-    for (int32_t i = 0; i < popup.count; ++i) {
+    for (int32_t i = 0; i < popup.entries.count; ++i) {
         QvEntryRef entry = sADMList->InsertEntry(list, i);
         if (!entry) continue;
         sADMEntry->SetText(entry, popup.entries[i]);
@@ -172,8 +172,8 @@ void saveBounds(QvDialogRef dialog, void* block) {
 
 // The table row of an item of this dialog.
 const QvItemSpec* specOfItem(QvDialogRef dialog, QvItemRef item) {
-    for (int32_t i = 0; i < tables()->itemCount; ++i)
-        if (sADMDialog->GetItem(dialog, tables()->items[i].id) == item) return &tables()->items[i];
+    for (const QvItemSpec& row : tables()->items)
+        if (sADMDialog->GetItem(dialog, row.id) == item) return &row;
     return nullptr;
 }
 
@@ -194,8 +194,8 @@ void sendChanged(QvDialogRef dialog, int32_t id) {
 
 const QvItemSpec* dialogFindItem(int32_t id) {
     if (!tables()) return nullptr;
-    for (int32_t i = 0; i < tables()->itemCount; ++i)
-        if (tables()->items[i].id == id) return &tables()->items[i];
+    for (const QvItemSpec& row : tables()->items)
+        if (row.id == id) return &row;
     return nullptr;
 }
 
@@ -243,18 +243,16 @@ void dialogWriteItem(QvDialogRef dialog, const void* block, int32_t id) {
 }
 
 void dialogWriteBack(QvDialogRef dialog, const void* block) {
-    for (int32_t i = 0; i < tables()->readBackCount; ++i)
-        dialogWriteItem(dialog, block, tables()->readBack[i]);
+    for (int32_t id : tables()->readBack) dialogWriteItem(dialog, block, id);
 }
 
 void dialogReadBack(QvDialogRef dialog, void* block) {
-    for (int32_t i = 0; i < tables()->readBackCount; ++i)
-        if (const QvItemSpec* item = dialogFindItem(tables()->readBack[i]))
-            readItem(dialog, block, *item);
+    for (int32_t id : tables()->readBack)
+        if (const QvItemSpec* item = dialogFindItem(id)) readItem(dialog, block, *item);
 }
 
 void dialogRefreshPage(QvDialogRef dialog, const void* block) {
-    if (tables()->pageCount < 1) return;
+    if (tables()->pages.count < 1) return;
     const QvPageSpec& page = tables()->pages[validPage(blockGetInt(block, fields().page)) - 1];
     sendChanged(dialog, page.lead);
     sendChanged(dialog, page.button);
@@ -281,8 +279,8 @@ QvErr QV_API dialogInit(QvDialogRef dialog) {
     }
     sADMDialog->Size(dialog, d.width, d.height);
 
-    for (int32_t i = 0; i < d.itemCount; ++i) createItem(dialog, block, d.items[i]);
-    for (int32_t i = 0; i < d.popupCount; ++i) fillPopup(dialog, block, d.popups[i]);
+    for (const QvItemSpec& item : d.items) createItem(dialog, block, item);
+    for (const QvPopupSpec& popup : d.popups) fillPopup(dialog, block, popup);
     if (d.afterPopups) d.afterPopups(dialog, block);
 
     // OK always stays usable: the dialog must be able to end with item 1.
@@ -326,7 +324,7 @@ QvErr QV_API dialogPageNotify(QvItemRef item, QvNotifierRef) {
     const QvDialogSpec& d = *tables();
 
     int32_t chosen = 0;
-    for (int32_t p = 1; p <= d.pageCount; ++p) {
+    for (int32_t p = 1; p <= d.pages.count; ++p) {
         QvItemRef button = sADMDialog->GetItem(dialog, d.pages[p - 1].button);
         if (button == item) chosen = p;
         if (QvItemRef label = sADMDialog->GetItem(dialog, d.pages[p - 1].label))
@@ -336,8 +334,7 @@ QvErr QV_API dialogPageNotify(QvItemRef item, QvNotifierRef) {
     blockSetInt(block, fields().page, chosen);
     if (QvItemRef label = sADMDialog->GetItem(dialog, d.pages[chosen - 1].label))
         sADMItem->SetFont(label, kQvBoldFont);
-    for (int32_t i = 0; i < d.itemCount; ++i) {
-        const QvItemSpec& paged = d.items[i];
+    for (const QvItemSpec& paged : d.items) {
         if (paged.page == 0) continue;
         if (QvItemRef ref = sADMDialog->GetItem(dialog, paged.id))
             sADMItem->Show(ref, paged.page == chosen ? 1 : 0);

@@ -10,6 +10,7 @@
 
 #include "api/host_api.h"
 #include "block.h"
+#include "rows.h"
 
 // What an item is; it decides the dialog manager's type name and how its field is
 // written and read.
@@ -100,8 +101,7 @@ typedef struct QvItemSpec {
 // A popup's entries; entry n gets ID n. Popups are filled in the order of this table.
 typedef struct QvPopupSpec {
     int32_t item;
-    const char* const* entries;
-    int32_t count;
+    QvRows<const char*> entries;
 } QvPopupSpec;
 
 // A page: its button, the label under the button (bold while the page is shown), and the
@@ -133,16 +133,12 @@ typedef QvErr (*QvTumbleProc)(void* block);
 
 typedef struct QvDialogSpec {
     int32_t width = 0, height = 0;  // the dialog's size after the frame is placed
-    const QvItemSpec* items = nullptr;
-    int32_t itemCount = 0;
-    const QvPopupSpec* popups = nullptr;
-    int32_t popupCount = 0;
+    QvRows<QvItemSpec> items = {};
+    QvRows<QvPopupSpec> popups = {};
     // Items the common notifier reads back, in this order; a programmatic change writes
     // the same items back from the block.
-    const int32_t* readBack = nullptr;
-    int32_t readBackCount = 0;
-    const QvPageSpec* pages = nullptr;  // page n is pages[n - 1]
-    int32_t pageCount = 0;
+    QvRows<int32_t> readBack = {};
+    QvRows<QvPageSpec> pages = {};   // page n is pages[n - 1]
     QvBool8 saveBoundsOnChange = 1;  // the common notifier saves the placement (not only OK)
     QvSetSpec sets = {};
     QvDimProc dim = nullptr;                    // may be null
@@ -182,7 +178,7 @@ void dialogWriteBack(QvDialogRef dialog, const void* block);
 // Read every read-back item into the block, in the table's order.
 void dialogReadBack(QvDialogRef dialog, void* block);
 // Send "ADM User Changed Notifier" to the lead item and the button of page `page` (a
-// page outside 1..pageCount counts as page 1).
+// page outside 1..pages.count counts as page 1).
 void dialogRefreshPage(QvDialogRef dialog, const void* block);
 // A programmatic change: write back, the filter's refresh step, then the page refresh.
 void dialogProgrammaticChange(QvDialogRef dialog, const void* block);

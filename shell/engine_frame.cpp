@@ -20,9 +20,9 @@ bool needed(const void* block, const QvSuiteNeed& need) {
 
 }  // namespace
 
-QvBool8 runNeedsMet(const void* block, const QvSuiteNeed* needs, int32_t count) {
-    for (int32_t i = 0; i < count; ++i)
-        if (!*needs[i].suite && needed(block, needs[i])) return 0;
+QvBool8 runNeedsMet(const void* block, QvRows<QvSuiteNeed> needs) {
+    for (const QvSuiteNeed& need : needs)
+        if (!*need.suite && needed(block, need)) return 0;
     return 1;
 }
 
@@ -85,7 +85,7 @@ QvErr engineRun(const QvEngineSpec* engine, void* block, void* run) {
     QvErr error = runBegin(block, &keepPreview);
     if (error != kQvNoErr) return error;
     if (keepPreview) return runEnd(block);
-    if (!runNeedsMet(block, engine->needs, engine->needCount)) return runFail(kQvSuiteNotFoundErr);
+    if (!runNeedsMet(block, engine->needs)) return runFail(kQvSuiteNotFoundErr);
 
     error = engine->start ? engine->start(run, block) : kQvNoErr;
     if (error == kQvNoErr) error = selectionWalkBackward(engine->eachArt, run);

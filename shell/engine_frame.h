@@ -15,6 +15,7 @@
 
 #include "api/host_api.h"
 #include "block.h"
+#include "rows.h"
 
 // When a suite is needed, read from the block.
 enum QvNeedWhen {
@@ -32,15 +33,14 @@ typedef struct QvSuiteNeed {
 } QvSuiteNeed;
 
 // Whether every suite that the settings in `block` need is acquired.
-QvBool8 runNeedsMet(const void* block, const QvSuiteNeed* needs, int32_t count);
+QvBool8 runNeedsMet(const void* block, QvRows<QvSuiteNeed> needs);
 
 // A step for one selected art; `position` is its entry's index in the list.
 typedef QvErr (*QvArtStep)(void* run, QvArtHandle art, int32_t position);
 
 // What an engine gives the frame. `run` is the engine's own record for one run.
 typedef struct QvEngineSpec {
-    const QvSuiteNeed* needs = nullptr;
-    int32_t needCount = 0;
+    QvRows<QvSuiteNeed> needs = {};
     QvErr (*start)(void* run, void* block) = nullptr;  // after the check; may be null
     QvArtStep eachArt = nullptr;
     void (*finish)(void* run) = nullptr;  // after the walk, also after a failure; may be null

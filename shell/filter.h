@@ -7,21 +7,16 @@
 //
 //   const QvFilterDefinition kQvFilter = {
 //       .pluginName = "QV27_Angulon",
-//       .suites = kAngulonSuites, .suiteCount = qvCount(kAngulonSuites),
+//       .suites = qvRows(kAngulonSuites),
 //       ...
 //   };
 #pragma once
 
 #include "api/host_api.h"
 #include "block.h"
+#include "rows.h"
 
 struct QvDialogSpec;
-
-// The number of entries of a table.
-template <class T, int32_t N>
-constexpr int32_t qvCount(const T (&)[N]) {
-    return N;
-}
 
 // One row of the suite table: acquired in table order at the start of every outermost
 // message and released in the same order at its end.
@@ -49,15 +44,12 @@ typedef QvErr (*QvEngineProc)(void* block);
 
 typedef struct QvFilterDefinition {
     const char* pluginName = nullptr;  // "QV27_Angulon": names the filter and its dialog
-    const QvSuiteEntry* suites = nullptr;
-    int32_t suiteCount = 0;
-    const QvMatchSpec* matchSpecs = nullptr;  // what the selection list gathers
-    int16_t matchSpecCount = 0;
+    QvRows<QvSuiteEntry> suites = {};
+    QvRows<QvMatchSpec> matchSpecs = {};  // what the selection list gathers
     QvBool8 perEntryPass = 0;  // blank members of selected compound paths after the gather
     int32_t blockSize = 0;     // bytes of the parameter block
     // The block's members in order, for the check of the tables against the block.
-    const QvBlockField* blockFields = nullptr;
-    int32_t blockFieldCount = 0;
+    QvRows<QvBlockField> blockFields = {};
     QvShellFields fields = {};
     QvFillDefaultsProc fillDefaults = nullptr;
     QvDialogInitProc dialogInit = nullptr;  // the shell's dialogInit, or the filter's own

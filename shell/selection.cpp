@@ -54,7 +54,8 @@ QvErr selectionGather(void) {
     // A list still held is given back before a new one is asked for.
     if (gGlobals->selection) selectionRelease();
     gGlobals->selection = nullptr;
-    QvErr error = sMatchingArt->GetMatchingArt(kQvFilter.matchSpecs, kQvFilter.matchSpecCount,
+    QvErr error = sMatchingArt->GetMatchingArt(kQvFilter.matchSpecs.rows,
+                                               static_cast<int16_t>(kQvFilter.matchSpecs.count),
                                                &gGlobals->selection, &gGlobals->selectionCount);
     if (error != kQvNoErr) return error;
     if (gGlobals->selectionCount == 0 ||

@@ -54,8 +54,7 @@ QvErr suitesAcquire(const QvBasicSuite* basic) {
     if (!basic || !basic->AcquireSuite) {
         result = kQvBadParameterErr;
     } else {
-        for (int32_t i = 0; i < kQvFilter.suiteCount; ++i) {
-            const QvSuiteEntry& entry = kQvFilter.suites[i];
+        for (const QvSuiteEntry& entry : kQvFilter.suites) {
             result = basic->AcquireSuite(entry.name, entry.version, entry.pointer);
             if (result == kQvNoErr) continue;
             *entry.pointer = nullptr;
@@ -76,8 +75,7 @@ QvErr suitesAcquire(const QvBasicSuite* basic) {
 QvErr suitesRelease(const QvBasicSuite* basic) {
     QvErr result = kQvNoErr;
     if (gNesting == 1 && basic && basic->ReleaseSuite) {
-        for (int32_t i = 0; i < kQvFilter.suiteCount; ++i) {
-            const QvSuiteEntry& entry = kQvFilter.suites[i];
+        for (const QvSuiteEntry& entry : kQvFilter.suites) {
             // A suite whose acquisition failed was never ours to release.
             if (!*entry.pointer) continue;
             result = basic->ReleaseSuite(entry.name, entry.version);

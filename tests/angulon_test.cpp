@@ -539,12 +539,12 @@ TEST_F(AngulonTest, ZoomFieldZoomsWithoutPreview) {
 TEST_F(AngulonTest, TheHostOffersEverySuiteOfTheTable) {
     host->clearAcquisitionLog();
     EXPECT_EQ(host->send("AI Menu", "AI Update"), kQvNoErr);
-    for (int32_t i = 0; i < kQvFilter.suiteCount; ++i) {
+    for (int32_t i = 0; i < kQvFilter.suites.count; ++i) {
         const char* name = kQvFilter.suites[i].name;
         EXPECT_EQ(host->acquired(name), 1) << name;
         EXPECT_EQ(host->released(name), 1) << name;
     }
-    EXPECT_EQ(host->acquireAttempts().size(), static_cast<std::size_t>(kQvFilter.suiteCount));
+    EXPECT_EQ(host->acquireAttempts().size(), static_cast<std::size_t>(kQvFilter.suites.count));
     EXPECT_TRUE(host->alerts().empty());
 }
 

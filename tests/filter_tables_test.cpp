@@ -26,17 +26,15 @@ TEST(FilterTables, TheFiltersTablesAgreeWithItsBlock) {
 // A copy of the filter's record and dialog tables that a case may break.
 struct Copy {
     Copy() : filter(kQvFilter), dialog(*kQvFilter.dialog) {
-        items.assign(dialog.items, dialog.items + dialog.itemCount);
-        readBack.assign(dialog.readBack, dialog.readBack + dialog.readBackCount);
-        pages.assign(dialog.pages, dialog.pages + dialog.pageCount);
+        items.assign(dialog.items.begin(), dialog.items.end());
+        readBack.assign(dialog.readBack.begin(), dialog.readBack.end());
+        pages.assign(dialog.pages.begin(), dialog.pages.end());
     }
     // The record after the case's changes.
     const QvFilterDefinition& bound() {
-        dialog.items = items.data();
-        dialog.itemCount = static_cast<int32_t>(items.size());
-        dialog.readBack = readBack.data();
-        dialog.readBackCount = static_cast<int32_t>(readBack.size());
-        dialog.pages = pages.data();
+        dialog.items = {items.data(), static_cast<int32_t>(items.size())};
+        dialog.readBack = {readBack.data(), static_cast<int32_t>(readBack.size())};
+        dialog.pages = {pages.data(), static_cast<int32_t>(pages.size())};
         filter.dialog = &dialog;
         return filter;
     }
@@ -63,7 +61,7 @@ bool isPicker(const QvItemSpec& item) {
 // Writes far outside every limit into the first real field of the read-back order.
 void presetOutOfLimits(void* block, int32_t) {
     const QvDialogSpec& d = *kQvFilter.dialog;
-    for (int32_t i = 0; i < d.readBackCount; ++i)
+    for (int32_t i = 0; i < d.readBack.count; ++i)
         if (const QvItemSpec* item = dialogFindItem(d.readBack[i]); item && isRealField(*item)) {
             blockSetReal(block, item->field, 1e9f);
             return;
@@ -94,7 +92,7 @@ TEST(FilterTables, TheCheckFindsEachBrokenTable) {
          "names no formula"},
         {"a page without its button", [](Copy& c) { c.pages.front().button = 9999; },
          "page 1 has no page button"},
-        {"a block member left out of the layout", [](Copy& c) { c.filter.blockFieldCount -= 1; },
+        {"a block member left out of the layout", [](Copy& c) { c.filter.blockFields.count -= 1; },
          "cover"},
         {"the zoom field on another field",
          [](Copy& c) {

@@ -144,21 +144,19 @@ const QvItemSpec kItems[] = {
 const char* const kModes[] = {" Plain", " Linked"};
 const char* const kPresets[] = {" Reset", " Fifty", " Seven"};
 const char* const kSets[] = {" Set 1", " Set 2", " Set 3"};
-const QvPopupSpec kPopups[] = {{12, kModes, 2}, {20, kPresets, 3}, {15, kSets, 3}};
+const QvPopupSpec kPopups[] = {{.item = 12, .entries = qvRows(kModes)},
+                               {.item = 20, .entries = qvRows(kPresets)},
+                               {.item = 15, .entries = qvRows(kSets)}};
 const int32_t kReadBack[] = {15, 12, 3, 10, 11, 13, 16};
 const QvPageSpec kPages[] = {{40, 42, 10}, {41, 43, 11}};
 
 const QvDialogSpec kTestDialog = {
     .width = 300,
     .height = 200,
-    .items = kItems,
-    .itemCount = qvCount(kItems),
-    .popups = kPopups,
-    .popupCount = qvCount(kPopups),
-    .readBack = kReadBack,
-    .readBackCount = qvCount(kReadBack),
-    .pages = kPages,
-    .pageCount = qvCount(kPages),
+    .items = qvRows(kItems),
+    .popups = qvRows(kPopups),
+    .readBack = qvRows(kReadBack),
+    .pages = qvRows(kPages),
     .saveBoundsOnChange = 1,
     .sets = {.field = TF(set), .count = 3, .popup = 15},
     .dim = testDim,
@@ -199,10 +197,8 @@ const QvMatchSpec kSpecs[] = {{kQvPathArt, kQvArtSelected, kQvArtSelected},
 
 extern const QvFilterDefinition kQvFilter = {
     .pluginName = "QV27_Test",
-    .suites = kSuites,
-    .suiteCount = qvCount(kSuites),
-    .matchSpecs = kSpecs,
-    .matchSpecCount = qvCount(kSpecs),
+    .suites = qvRows(kSuites),
+    .matchSpecs = qvRows(kSpecs),
     .perEntryPass = 1,
     .blockSize = static_cast<int32_t>(sizeof(TestParams)),
     .fields =

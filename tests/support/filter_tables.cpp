@@ -62,10 +62,11 @@ class Checker {
                  " is not a positive multiple of 4 up to " + std::to_string(kQvMaxBlockBytes));
         if (!f_.fillDefaults || !f_.dialogInit || !f_.engine)
             fail("the filter lacks its defaults, its dialog init or its engine");
-        if (f_.matchSpecCount <= 0 || !f_.matchSpecs) fail("the filter gathers no selection");
-        if (f_.suiteCount <= 0 || !f_.suites) fail("the filter has no suite table");
+        if (f_.matchSpecs.count <= 0 || !f_.matchSpecs.rows)
+            fail("the filter gathers no selection");
+        if (f_.suites.count <= 0 || !f_.suites.rows) fail("the filter has no suite table");
         std::set<std::string_view> names;
-        for (int32_t i = 0; i < f_.suiteCount && f_.suites; ++i) {
+        for (int32_t i = 0; i < f_.suites.count && f_.suites.rows; ++i) {
             const QvSuiteEntry& s = f_.suites[i];
             if (!s.name || !s.pointer) {
                 fail("suite row " + std::to_string(i) + " lacks its name or its pointer");
@@ -81,7 +82,7 @@ class Checker {
         const int32_t fields = f_.blockSize / 4;
         members_.assign(static_cast<size_t>(fields > 0 ? fields : 0), nullptr);
         int32_t next = 0;
-        for (int32_t i = 0; i < f_.blockFieldCount && f_.blockFields; ++i) {
+        for (int32_t i = 0; i < f_.blockFields.count && f_.blockFields.rows; ++i) {
             const QvBlockField& m = f_.blockFields[i];
             const std::string name = "block member " + std::string(m.name ? m.name : "?");
             if (m.index != next)
@@ -143,11 +144,11 @@ class Checker {
     }
 
     void checkItems() {
-        for (int32_t i = 0; i < d_->itemCount; ++i) {
+        for (int32_t i = 0; i < d_->items.count; ++i) {
             const QvItemSpec& item = d_->items[i];
             if (!items_.emplace(item.id, &item).second) fail(itemName(item) + " is created twice");
         }
-        for (int32_t i = 0; i < d_->itemCount; ++i) checkItem(d_->items[i]);
+        for (int32_t i = 0; i < d_->items.count; ++i) checkItem(d_->items[i]);
 
         const QvItemSpec* ok = find(1);
         if (!ok || ok->kind != kQvItemButton || ok->proc != kQvProcOK)
@@ -167,9 +168,9 @@ class Checker {
         if (item.kind < kQvItemFloat || item.kind > kQvItemPicture) fail(name + " has no kind");
         if (item.proc > kQvProcCustom) fail(name + " has an unknown procedure");
         if (item.proc == kQvProcCustom && !item.notify) fail(name + " lacks its own procedure");
-        if (item.page < 0 || item.page > d_->pageCount)
+        if (item.page < 0 || item.page > d_->pages.count)
             fail(name + " is on page " + std::to_string(item.page) + " of " +
-                 std::to_string(d_->pageCount));
+                 std::to_string(d_->pages.count));
         if ((item.kind == kQvItemCheck || item.kind == kQvItemButton) && !item.text)
             fail(name + " has no text");
         if (bearsField(item)) {
@@ -190,7 +191,7 @@ class Checker {
 
     void expectOne(uint8_t proc, int32_t field, const char* what) {
         int found = 0;
-        for (int32_t i = 0; i < d_->itemCount; ++i) {
+        for (int32_t i = 0; i < d_->items.count; ++i) {
             const QvItemSpec& item = d_->items[i];
             if (item.proc != proc) continue;
             ++found;
@@ -203,19 +204,19 @@ class Checker {
 
     void checkPopups() {
         std::set<int32_t> filled;
-        for (int32_t i = 0; i < d_->popupCount; ++i) {
+        for (int32_t i = 0; i < d_->popups.count; ++i) {
             const QvPopupSpec& p = d_->popups[i];
             const QvItemSpec* item = find(p.item);
             const std::string name = "popup " + std::to_string(p.item);
             if (!item || item->kind != kQvItemPopup) fail(name + " is not a popup item");
             if (!filled.insert(p.item).second) fail(name + " is filled twice");
-            if (p.count <= 0 || !p.entries) {
+            if (p.entries.count <= 0 || !p.entries.rows) {
                 fail(name + " has no entries");
                 continue;
             }
-            for (int32_t e = 0; e < p.count; ++e)
+            for (int32_t e = 0; e < p.entries.count; ++e)
                 if (!p.entries[e]) fail(name + " lacks entry " + std::to_string(e));
-            entries_[p.item] = p.count;
+            entries_[p.item] = p.entries.count;
         }
         for (const auto& [id, item] : items_)
             if (item->kind == kQvItemPopup && !filled.count(id))
@@ -226,7 +227,7 @@ class Checker {
     // settings popup, which have procedures of their own.
     void checkReadBack() {
         std::map<int32_t, int> named;
-        for (int32_t i = 0; i < d_->readBackCount; ++i) {
+        for (int32_t i = 0; i < d_->readBack.count; ++i) {
             const int32_t id = d_->readBack[i];
             const QvItemSpec* item = find(id);
             if (!item) {
@@ -255,11 +256,11 @@ class Checker {
     }
 
     void checkPages() {
-        if (d_->pageCount < 1 || !d_->pages) {
+        if (d_->pages.count < 1 || !d_->pages.rows) {
             fail("the dialog has no page");
             return;
         }
-        for (int32_t p = 1; p <= d_->pageCount; ++p) {
+        for (int32_t p = 1; p <= d_->pages.count; ++p) {
             const QvPageSpec& page = d_->pages[p - 1];
             const std::string name = "page " + std::to_string(p);
             const QvItemSpec* button = find(page.button);

@@ -32,7 +32,7 @@ constexpr const char* kRunSelector = "Run";
 void forgetPluginStatics() {
     gGlobals = nullptr;
     suitesResetNesting();
-    for (int32_t i = 0; i < kQvFilter.suiteCount; ++i) *kQvFilter.suites[i].pointer = nullptr;
+    for (const QvSuiteEntry& entry : kQvFilter.suites) *entry.pointer = nullptr;
 }
 
 }  // namespace
