@@ -46,8 +46,6 @@ const QvMatchSpec kMatchSpecs[] = {
     {kQvPathDataArt, kQvArtSelected, kQvArtSelected},
 };
 
-#define F(member) ANGULON_FIELD(member)
-
 }  // namespace
 
 const QvFilterDefinition kQvFilter = {
@@ -57,17 +55,7 @@ const QvFilterDefinition kQvFilter = {
     .perEntryPass = 1,
     .blockSize = sizeof(AngulonParams),
     .blockFields = qvRows(kAngulonBlockFields),
-    .fields =
-        {
-            .preview = F(preview),
-            .settingsChoice = F(settingsChoice),
-            .page = F(page),
-            .viewZoom = F(viewZoom),
-            .finalRun = F(finalRun),
-            .previewCurrent = F(previewCurrent),
-            .dialogBounds = F(dialogBounds),
-            .dialogBoundsSaved = F(dialogBoundsSaved),
-        },
+    .fields = QV_SHELL_FIELDS(AngulonParams),
     .fillDefaults = angulonFillDefaults,
     .dialogInit = dialogInit,
     .engine = angulonEngine,

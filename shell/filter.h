@@ -39,6 +39,23 @@ typedef struct QvShellFields {
     int32_t dialogBoundsSaved = kQvNoField;  // 1 once dialogBounds holds a placement
 } QvShellFields;
 
+// The shell's fields of a block record whose members carry the shell's names (`preview`,
+// `settingsChoice`, ...): .fields = QV_SHELL_FIELDS(AngulonParams).
+#define QV_SHELL_FIELD(Block, member) static_cast<int32_t>(offsetof(Block, member) / 4)
+// clang-format off
+#define QV_SHELL_FIELDS(Block)                                         \
+    {                                                                  \
+        .preview = QV_SHELL_FIELD(Block, preview),                     \
+        .settingsChoice = QV_SHELL_FIELD(Block, settingsChoice),       \
+        .page = QV_SHELL_FIELD(Block, page),                           \
+        .viewZoom = QV_SHELL_FIELD(Block, viewZoom),                   \
+        .finalRun = QV_SHELL_FIELD(Block, finalRun),                   \
+        .previewCurrent = QV_SHELL_FIELD(Block, previewCurrent),       \
+        .dialogBounds = QV_SHELL_FIELD(Block, dialogBounds),           \
+        .dialogBoundsSaved = QV_SHELL_FIELD(Block, dialogBoundsSaved), \
+    }
+// clang-format on
+
 typedef void (*QvFillDefaultsProc)(void* block);
 typedef QvErr (*QvEngineProc)(void* block);
 

@@ -32,20 +32,20 @@
 // dialog.
 
 struct TestParams {
-    QvBool32 preview;         // 0
-    int32_t settingsChoice;   // 1
-    int32_t page;             // 2
-    QvReal viewZoom;          // 3
-    QvReal amount;            // 4
-    int32_t count;            // 5
-    int32_t mode;             // 6
-    QvBool32 flag;            // 7
-    QvBool32 finalRun;        // 8
-    QvBool32 previewCurrent;  // 9
-    int32_t bounds[4];        // 10-13
-    QvBool32 boundsSaved;     // 14
-    int32_t set;              // 15 which element of perSet the dialog shows
-    QvReal perSet[3];         // 16-18
+    QvBool32 preview;            // 0
+    int32_t settingsChoice;      // 1
+    int32_t page;                // 2
+    QvReal viewZoom;             // 3
+    QvReal amount;               // 4
+    int32_t count;               // 5
+    int32_t mode;                // 6
+    QvBool32 flag;               // 7
+    QvBool32 finalRun;           // 8
+    QvBool32 previewCurrent;     // 9
+    int32_t dialogBounds[4];     // 10-13
+    QvBool32 dialogBoundsSaved;  // 14
+    int32_t set;                 // 15 which element of perSet the dialog shows
+    QvReal perSet[3];            // 16-18
 };
 
 #define TF(member) static_cast<int32_t>(offsetof(TestParams, member) / 4)
@@ -79,7 +79,7 @@ void testDefaults(void* block) {
     p->mode = 0;
     p->flag = 0;
     p->previewCurrent = 0;
-    p->boundsSaved = 0;
+    p->dialogBoundsSaved = 0;
     p->set = 0;
     p->perSet[0] = 1, p->perSet[1] = 2, p->perSet[2] = 3;
 }
@@ -201,17 +201,7 @@ extern const QvFilterDefinition kQvFilter = {
     .matchSpecs = qvRows(kSpecs),
     .perEntryPass = 1,
     .blockSize = static_cast<int32_t>(sizeof(TestParams)),
-    .fields =
-        {
-            .preview = TF(preview),
-            .settingsChoice = TF(settingsChoice),
-            .page = TF(page),
-            .viewZoom = TF(viewZoom),
-            .finalRun = TF(finalRun),
-            .previewCurrent = TF(previewCurrent),
-            .dialogBounds = TF(bounds),
-            .dialogBoundsSaved = TF(boundsSaved),
-        },
+    .fields = QV_SHELL_FIELDS(TestParams),
     .fillDefaults = testDefaults,
     .dialogInit = dialogInit,
     .engine = testEngine,
@@ -949,9 +939,9 @@ TEST_F(ShellTest, CommonNotifierReadsBackDimsSavesThePlacementAndPreviews) {
     EXPECT_EQ(p.count, 4);
     EXPECT_EQ(p.mode, 0);
     EXPECT_EQ(p.finalRun, 0);
-    EXPECT_EQ(p.boundsSaved, 1);
-    EXPECT_EQ(p.bounds[0], 20);
-    EXPECT_EQ(p.bounds[3], 230);
+    EXPECT_EQ(p.dialogBoundsSaved, 1);
+    EXPECT_EQ(p.dialogBounds[0], 20);
+    EXPECT_EQ(p.dialogBounds[3], 230);
     // The next opening is placed there.
     ASSERT_EQ(host->getParameters(
                   DialogScript().then([](adm::Dialog& d) { EXPECT_EQ(d.bounds.right, 320); })),
