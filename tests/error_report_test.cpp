@@ -1,30 +1,25 @@
-// The shell's error report through the real host: QV27_Angulon's own resources (its error
-// table and error dialog), the session's basic suite, the user suite's number conversions
-// and the dialog manager's error dialog, which prints what it shows to the error stream.
+// The shell's error report on the test host: QV27_Angulon's own resources (its error table
+// and error dialog), the host's basic suite, the user suite's number conversions and the
+// dialog manager's error dialog, whose record and headless line are checked.
 //
-// The plug-in is the shell and the filter linked into this program, with the resources read
-// from the built library. A test-only message runs the shell's failure path around a
-// handler that answers the code under test; every other message goes to PluginMain, so that
-// start-up registers the filter and shut-down frees the globals as in the library.
+// A test-only message runs the shell's failure path around a handler that answers the code
+// under test; every other message goes to PluginMain, so that start-up registers the filter
+// and shut-down frees the globals as in the library.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <sstream>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "api/host_api.h"
 #include "error_report.h"
-#include "host/dialogs/manager.h"
+#include "host/dialogs/shown.h"
 #include "plugin.h"
-#include "plugin_library.h"
-#include "session.h"
 #include "suites.h"
+#include "test_host.h"
 
-namespace fs = std::filesystem;
 using namespace qv;
 
 namespace {
@@ -49,22 +44,6 @@ extern "C" QvErr QV_API errorsMain(const char* caller, const char* selector, voi
         return result;
     }
     return PluginMain(caller, selector, message);
-}
-
-class AngulonInProcess : public host::PluginModule {
-  public:
-    explicit AngulonInProcess(host::PluginResources resources) : resources_(std::move(resources)) {}
-    const std::string& deliverable() const override { return name_; }
-    QvPluginMainProc entry() const override { return &errorsMain; }
-    const host::PluginResources& resources() const override { return resources_; }
-
-  private:
-    std::string name_ = "QV27_Angulon";
-    host::PluginResources resources_;
-};
-
-fs::path angulonLibrary() {
-    return fs::path(QV_PLUGIN_DIR) / "QV27_Angulon.so";
 }
 
 // The text as the headless dialog prints it: bytes outside printable ASCII as \xNN (the
@@ -109,49 +88,46 @@ struct ReportCase {
     std::string codeText;  // the shell's code text
 };
 
-class SessionErrorReport : public ::testing::TestWithParam<ReportCase> {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(fs::exists(angulonLibrary())) << angulonLibrary() << " is missing";
-        session = std::make_unique<host::Session>();
-        session->dialogs().setStreams(output, errors);
-        plugin = &session->add(
-            std::make_unique<AngulonInProcess>(host::readPluginResources(angulonLibrary())));
-        ASSERT_NE(session->filterOf(*plugin), nullptr) << "start-up registered the filter";
-        ASSERT_EQ(plugin->outstandingAcquisitions(), 0);
-        errors.str("");
-        output.str("");
-    }
+class ErrorReport : public ::testing::TestWithParam<ReportCase> {};
 
-    std::ostringstream output, errors;
-    std::unique_ptr<host::Session> session;
-    host::LoadedPlugin* plugin = nullptr;
-};
-
-TEST_P(SessionErrorReport, ShowsTheTablesMessageAndTheCodeText) {
+TEST_P(ErrorReport, ShowsTheTablesMessageAndTheCodeText) {
     const ReportCase& c = GetParam();
+    testhost::TestHost host({.entry = &errorsMain});
+    ASSERT_TRUE(host.started());
+    ASSERT_EQ(host.plugin().outstandingAcquisitions(), 0);
+    const std::size_t shownBefore = host.shown().size();
     gHandlerResult = c.code;
-    const int before = plugin->totalAcquisitions();
+    const int before = host.plugin().totalAcquisitions();
 
-    EXPECT_EQ(session->send(*plugin, kTestCaller, kFailSelector), c.code);
+    EXPECT_EQ(host.send(kTestCaller, kFailSelector), c.code);
 
     // The shell's code text keeps the code's own bytes; the dialog prints them readably.
+    const std::vector<adm::Shown> shown(host.shown().begin() + static_cast<long>(shownBefore),
+                                        host.shown().end());
+    std::ostringstream output, errors;
+    for (const adm::Shown& s : shown) adm::printShown(s, output, errors);
     const std::string expected =
         c.message ? errorLine(c.message, escaped(c.codeText)) : std::string();
     EXPECT_EQ(errors.str(), expected);
+    const std::vector<adm::ErrorDialog> dialogs = adm::errorDialogsOf(shown);
     if (c.message) {
+        ASSERT_EQ(dialogs.size(), 1u);
+        EXPECT_EQ(dialogs[0].message, c.message);
+        EXPECT_EQ(escaped(dialogs[0].code), escaped(c.codeText));
         char text[16];
         errorCodeText(c.code, text);
         EXPECT_EQ(escaped(text), escaped(c.codeText));
+    } else {
+        EXPECT_TRUE(dialogs.empty());
     }
     EXPECT_EQ(output.str(), "");
-    EXPECT_GT(plugin->totalAcquisitions(), before) << "the message held the suite table";
-    EXPECT_EQ(plugin->outstandingAcquisitions(), 0) << "every acquisition was released";
+    EXPECT_GT(host.plugin().totalAcquisitions(), before) << "the message held the suite table";
+    EXPECT_EQ(host.plugin().outstandingAcquisitions(), 0) << "every acquisition was released";
     EXPECT_EQ(suitesNesting(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Codes, SessionErrorReport,
+    Codes, ErrorReport,
     ::testing::Values(
         ReportCase{"OutOfMemory", kQvOutOfMemoryErr, kMemory, "-108"},
         ReportCase{"Memory271", 271, kMemory, "271"},
