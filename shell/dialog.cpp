@@ -185,6 +185,14 @@ bool itemContext(QvItemRef item, QvDialogRef* dialog, void** block) {
     return *block != nullptr;
 }
 
+// The start of a notify procedure: the dialog manager's default handling of the
+// notification, then the item's dialog and block. Non-zero when the procedure cannot go on.
+QvErr notifyDefault(QvItemRef item, QvNotifierRef notifier, QvDialogRef* dialog, void** block) {
+    if (!dialogSuitesPresent()) return kQvSuiteNotFoundErr;
+    sADMItem->DefaultNotify(item, notifier);
+    return itemContext(item, dialog, block) ? kQvNoErr : kQvBadParameterErr;
+}
+
 void sendChanged(QvDialogRef dialog, int32_t id) {
     if (QvItemRef item = sADMDialog->GetItem(dialog, id))
         sADMItem->SendNotify(item, kQvUserChangedNotifier);
@@ -292,11 +300,9 @@ QvErr QV_API dialogInit(QvDialogRef dialog) {
 }
 
 QvErr QV_API dialogCommonNotify(QvItemRef item, QvNotifierRef notifier) {
-    if (!dialogSuitesPresent()) return kQvSuiteNotFoundErr;
-    sADMItem->DefaultNotify(item, notifier);
     QvDialogRef dialog = nullptr;
     void* block = nullptr;
-    if (!itemContext(item, &dialog, &block)) return kQvBadParameterErr;
+    if (QvErr error = notifyDefault(item, notifier, &dialog, &block)) return error;
     const QvDialogSpec& d = *tables();
 
     const QvShellFields& f = fields();
@@ -343,11 +349,9 @@ QvErr QV_API dialogPageNotify(QvItemRef item, QvNotifierRef) {
 }
 
 QvErr QV_API dialogOKNotify(QvItemRef item, QvNotifierRef notifier) {
-    if (!dialogSuitesPresent()) return kQvSuiteNotFoundErr;
-    sADMItem->DefaultNotify(item, notifier);
     QvDialogRef dialog = nullptr;
     void* block = nullptr;
-    if (!itemContext(item, &dialog, &block)) return kQvBadParameterErr;
+    if (QvErr error = notifyDefault(item, notifier, &dialog, &block)) return error;
     saveBounds(dialog, block);
     return kQvNoErr;
 }
@@ -366,11 +370,9 @@ QvErr QV_API dialogZoomNotify(QvItemRef item, QvNotifierRef) {
 }
 
 QvErr QV_API dialogPresetNotify(QvItemRef item, QvNotifierRef notifier) {
-    if (!dialogSuitesPresent()) return kQvSuiteNotFoundErr;
-    sADMItem->DefaultNotify(item, notifier);
     QvDialogRef dialog = nullptr;
     void* block = nullptr;
-    if (!itemContext(item, &dialog, &block)) return kQvBadParameterErr;
+    if (QvErr error = notifyDefault(item, notifier, &dialog, &block)) return error;
     int32_t choice = 0;
     if (!activeEntryID(item, &choice)) return kQvNoErr;
     blockSetInt(block, fields().settingsChoice, choice);
@@ -380,11 +382,9 @@ QvErr QV_API dialogPresetNotify(QvItemRef item, QvNotifierRef notifier) {
 }
 
 QvErr QV_API dialogTumbleNotify(QvItemRef item, QvNotifierRef notifier) {
-    if (!dialogSuitesPresent()) return kQvSuiteNotFoundErr;
-    sADMItem->DefaultNotify(item, notifier);
     QvDialogRef dialog = nullptr;
     void* block = nullptr;
-    if (!itemContext(item, &dialog, &block)) return kQvBadParameterErr;
+    if (QvErr error = notifyDefault(item, notifier, &dialog, &block)) return error;
     if (tables()->tumble) {
         QvErr error = tables()->tumble(block);
         if (error != kQvNoErr) return error;
