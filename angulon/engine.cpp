@@ -18,6 +18,7 @@
 #include "geometry.h"
 #include "params.h"
 #include "path_segments.h"
+#include "random.h"
 #include "suites.h"
 #include "warp.h"
 
@@ -70,10 +71,8 @@ struct Run {
 // magnitude draw, factor = sign · magnitude.
 QvReal randomFactor(const AngulonParams& params) {
     if (params.mathsRandom != 1) return 1.0f;
-    const QvReal signDraw = sRandom->FloatRnd();
-    const QvReal sign = signDraw > 0.5f ? -1.0f : 1.0f;
-    const QvReal magnitude = sRandom->FloatRnd();
-    return sign * magnitude;
+    const QvReal sign = randomSign();
+    return sign * randomDraw();
 }
 
 // The scales a link mode applies; false for modes without scaling (handles unchanged,
@@ -108,12 +107,12 @@ void computeRunAmounts(const AngulonParams& params, RunAmounts* a) {
     a->dH = params.shiftH;
     a->dV = params.shiftV;
     if (params.settingsRandom == 1) {
-        a->sOutH *= sRandom->FloatRnd();
-        a->sOutV *= sRandom->FloatRnd();
-        a->sInH *= sRandom->FloatRnd();
-        a->sInV *= sRandom->FloatRnd();
-        a->dH *= sRandom->FloatRnd();
-        a->dV *= sRandom->FloatRnd();
+        a->sOutH *= randomDraw();
+        a->sOutV *= randomDraw();
+        a->sInH *= randomDraw();
+        a->sInV *= randomDraw();
+        a->dH *= randomDraw();
+        a->dV *= randomDraw();
     }
     a->angle = sRealMath->DegreeToRadian(params.rotate);
 }
@@ -159,7 +158,7 @@ bool transformSegment(QvPathSegment* segment, const AngulonParams& params, const
     seg.p += QvRealPoint{a.dH, a.dV};
 
     // "Points [R]": write with probability one half.
-    if (params.pointsRandom == 1 && sRandom->FloatRnd() > 0.5f) return false;
+    if (params.pointsRandom == 1 && randomDraw() > 0.5f) return false;
 
     // blended = new + (old − new)·t: t = 0 keeps the new point, t = 1 the old one.
     sRealMath->PointInterpolate(&old.p, &seg.p, a.tAnchor, &segment->p);

@@ -38,12 +38,15 @@ struct QvFieldKindOf<T[N]> {
 };
 
 // A QvBlockField row for `member` of the block record `Block`, read off its declaration.
-#define QV_BLOCK_FIELD(Block, member)                                 \
-    {                                                                 \
-#member, static_cast < int32_t>(offsetof(Block, member) / 4), \
-            static_cast < int32_t>(sizeof(Block::member) / 4),        \
-            QvFieldKindOf < decltype(Block::member)> ::value          \
+// clang-format off
+#define QV_BLOCK_FIELD(Block, member)                            \
+    {                                                            \
+        #member,                                                 \
+        static_cast<int32_t>(offsetof(Block, member) / 4),       \
+        static_cast<int32_t>(sizeof(Block::member) / 4),         \
+        QvFieldKindOf<decltype(Block::member)>::value            \
     }
+// clang-format on
 
 inline int32_t blockGetInt(const void* block, int32_t field) {
     int32_t value;
