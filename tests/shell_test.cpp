@@ -687,7 +687,7 @@ TEST_F(ShellTest, GatherBlanksMembersOfSelectedCompoundPathsAndReleasesOnce) {
 
 TEST_F(ShellTest, GatherWithoutMatchesOrWithAFailingEntryLeavesNoList) {
     startup();
-    host->run([this] {
+    host->run([] {
         EXPECT_EQ(selectionGather(), kQvNoErr);
         EXPECT_EQ(selectionCount(), -1);
         return kQvNoErr;

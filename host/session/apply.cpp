@@ -43,7 +43,8 @@ decltype(auto) during(Stage stage, Step&& step) {
 }
 
 std::string quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
+    std::string text = "'";
+    return text.append(path.string()).append("'");
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {

@@ -23,7 +23,9 @@ fs::path folderOf(const fs::path& file) {
 // readers that go by it). Throws OutputError naming `near` when the folder takes no file.
 fs::path makeTemporary(const fs::path& near, std::string_view extension) {
     const fs::path dir = folderOf(near);
-    std::string name = (dir / ("." + near.stem().string() + "-XXXXXX")).string();
+    std::string leaf = ".";
+    leaf.append(near.stem().string()).append("-XXXXXX");
+    std::string name = (dir / leaf).string();
     name += extension;
     const int fd = ::mkstemps(name.data(), static_cast<int>(extension.size()));
     if (fd < 0)
