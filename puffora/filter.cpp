@@ -1,0 +1,66 @@
+// What the radial distortion filter supplies to the shell: its suite table, its selection
+// records, its parameter block with the fields the shell owns, its dialog and its engine.
+#include "filter.h"
+
+#include "dialog.h"
+#include "dialog_tables.h"
+#include "engine.h"
+#include "params.h"
+#include "suites.h"
+
+namespace {
+
+// Acquired and released in this order for every outermost message.
+const QvSuiteEntry kSuites[] = {
+    QV_SUITE(kQvBlocksSuite, sBlocks),
+    QV_SUITE(kQvAccessSuite, sAccess),
+    QV_SUITE(kQvMdMemorySuite, sMdMemory),
+    QV_SUITE(kQvRealMathSuite, sRealMath),
+    QV_SUITE(kQvArtSuite, sArt),
+    QV_SUITE(kQvUserSuite, sUser),
+    QV_SUITE(kQvDocumentSuite, sDocument),
+    QV_SUITE(kQvDocumentViewSuite, sDocumentView),
+    QV_SUITE(kQvUndoSuite, sUndo),
+    QV_SUITE(kQvMatchingArtSuite, sMatchingArt),
+    QV_SUITE(kQvPathSuite, sPath),
+    QV_SUITE(kQvPathStyleSuite, sPathStyle),
+    QV_SUITE(kQvRandomSuite, sRandom),
+    QV_SUITE(kQvBlendStyleSuite, sBlendStyle),
+    QV_SUITE(kQvEnvelopeSuite, sEnvelope),
+    QV_SUITE(kQvSymbolSuite, sSymbol),
+    QV_SUITE(kQvSwatchListSuite, sSwatchList),
+    QV_SUITE(kQvMenuSuite, sMenu),
+    QV_SUITE(kQvFilterSuite, sFilter),
+    QV_SUITE(kQvADMBasicSuite, sADMBasic),
+    QV_SUITE(kQvADMDialogSuite, sADMDialog),
+    QV_SUITE(kQvADMItemSuite, sADMItem),
+    QV_SUITE(kQvIconSuite, sADMIcon),
+    QV_SUITE(kQvNotifierSuite, sADMNotifier),
+    QV_SUITE(kQvADMListSuite, sADMList),
+    QV_SUITE(kQvADMEntrySuite, sADMEntry),
+    QV_SUITE(kQvADMTrackerSuite, sADMTracker),
+};
+
+// Selected compound paths, paths and path data; members of selected compound paths are
+// blanked, so that a member selected by itself is not distorted twice.
+const QvMatchSpec kMatchSpecs[] = {
+    {kQvCompoundPathArt, kQvArtSelected, kQvArtSelected},
+    {kQvPathArt, kQvArtSelected, kQvArtSelected},
+    {kQvPathDataArt, kQvArtSelected, kQvArtSelected},
+};
+
+}  // namespace
+
+const QvFilterDefinition kQvFilter = {
+    .pluginName = "QV27_Puffora",
+    .suites = qvRows(kSuites),
+    .matchSpecs = qvRows(kMatchSpecs),
+    .perEntryPass = 1,
+    .blockSize = sizeof(PufforaParams),
+    .blockFields = qvRows(kPufforaBlockFields),
+    .fields = QV_SHELL_FIELDS(PufforaParams),
+    .fillDefaults = pufforaFillDefaults,
+    .dialogInit = dialogInit,
+    .engine = pufforaEngine,
+    .dialog = &kPufforaDialog,
+};
