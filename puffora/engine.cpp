@@ -287,10 +287,20 @@ bool distortSegment(QvPathSegment* segment, int32_t k, const Run& run, PathFrame
     }
     if (p.directionPointsFollowCenter == 1) seg.in = seg.out = frame.c;
 
-    // Pull-back: new + t·(original − new), through the host's interpolation.
-    sRealMath->PointInterpolate(&original.p, &seg.p, w.tA, &segment->p);
-    sRealMath->PointInterpolate(&original.in, &seg.in, w.tH, &segment->in);
-    sRealMath->PointInterpolate(&original.out, &seg.out, w.tH, &segment->out);
+    // Pull-back: new + t·(original − new), through the host's interpolation. A pull-back
+    // of 0 keeps the new point exactly, so the call is left out.
+    if (w.tA != 0.0f) {
+        sRealMath->PointInterpolate(&original.p, &seg.p, w.tA, &segment->p);
+    } else {
+        segment->p = seg.p;
+    }
+    if (w.tH != 0.0f) {
+        sRealMath->PointInterpolate(&original.in, &seg.in, w.tH, &segment->in);
+        sRealMath->PointInterpolate(&original.out, &seg.out, w.tH, &segment->out);
+    } else {
+        segment->in = seg.in;
+        segment->out = seg.out;
+    }
 
     if (p.pointsRandom == 1 && randomDraw() > 0.5f) {
         *segment = original;

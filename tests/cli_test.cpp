@@ -490,4 +490,105 @@ TEST_F(CliAngulon, ScriptErrorsNameTheAction) {
     }
 }
 
+// --- QV27_Puffora ---------------------------------------------------------------------------
+
+class CliPuffora : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const fs::path library = fs::path(QV_PLUGIN_DIR) / "QV27_Puffora.so";
+        ASSERT_TRUE(fs::exists(library)) << library << " is missing";
+    }
+    static fs::path shapes() { return fs::path(QV_EXAMPLES_DIR) / "shapes.svg"; }
+    Outcome apply(const fs::path& out, std::vector<std::string> more) {
+        std::vector<std::string> args = {"apply", "puffora", shapes().string(), "-o", out.string()};
+        args.insert(args.end(), more.begin(), more.end());
+        return qvhost(args);
+    }
+};
+
+TEST_F(CliPuffora, DescribeListsFourPagesAndEveryItem) {
+    const Outcome run = qvhost({"describe", "puffora"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    for (const char* text :
+         {"page 1", "page 2", "page 3", "page 4", "\"Bloat\"", "\"Center\"", "\"Repeats\"",
+          "\"Settings\"", "Radius (p)", "Width / overlay (/10p)", "Direction points follow center",
+          "Symbolize", "Tumble", "Shuffle", "\" Two corner distortion\"", "\" Reducing opacity\"",
+          "\" Bottom of path\"", "\" Document\"", "\" Direction center\""})
+        EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+    EXPECT_EQ(run.out.find("page 5"), std::string::npos);
+    for (int id : {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 20, 21,
+                   22, 23, 24, 25, 26, 30, 32, 40, 41, 42, 43, 44, 60, 61, 62, 63, 64,
+                   65, 66, 67, 70, 71, 72, 74, 75, 76, 77, 78, 90, 91, 92, 93, 94})
+        EXPECT_NE(run.out.find("\n  " + std::to_string(id) + "  "), std::string::npos) << id;
+}
+
+// Every anchor and direction point of every path (each compound member about its own
+// centre) ends 30 % of the way from its distance to the centre towards 100 points, on the
+// same ray.
+TEST_F(CliPuffora, DefaultsMoveEveryPointThirtyPercentTowardsTheRadius) {
+    const fs::path out = scratch() / "puffora-defaults.svg";
+    const Outcome run = apply(out, {});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    const doc::Document in = load(shapes());
+    const doc::Document got = load(out);
+    const auto wa = in.walk(in.root()), wb = got.walk(got.root());
+    ASSERT_EQ(wa.size(), wb.size()) << "no art added";
+    const double tolerance = 4 * svg::printedPrecision(got) + 1e-4;
+    int paths = 0;
+    for (std::size_t i = 0; i < wa.size(); ++i) {
+        const doc::Art& was = *in.find(wa[i]);
+        const doc::Art& now = *got.find(wb[i]);
+        if (was.type != doc::ArtType::Path || !in.editable(wa[i])) continue;
+        ++paths;
+        SCOPED_TRACE(was.svgId.empty() ? "member of " + in.find(was.parent)->svgId : was.svgId);
+        const doc::Rect b = *in.bounds(wa[i]);
+        const doc::Point c{b.left + (b.right - b.left) / 2, b.bottom + (b.top - b.bottom) / 2};
+        ASSERT_EQ(now.segments.size(), was.segments.size());
+        for (std::size_t s = 0; s < was.segments.size(); ++s) {
+            const doc::Point before[3] = {was.segments[s].p, was.segments[s].in,
+                                          was.segments[s].out};
+            const doc::Point after[3] = {now.segments[s].p, now.segments[s].in,
+                                         now.segments[s].out};
+            for (int k = 0; k < 3; ++k) {
+                const doc::Point r0 = before[k] - c;
+                const double d0 = std::hypot(r0.h, r0.v);
+                const double want = d0 < 1e-9 ? 0 : (d0 + 0.3 * (100 - d0)) / d0;
+                const doc::Point expected{c.h + r0.h * want, c.v + r0.v * want};
+                EXPECT_TRUE(nearPoint(after[k], expected, tolerance * std::max(1.0, want)))
+                    << "segment " << s << " point " << k << ": (" << after[k].h << ", "
+                    << after[k].v << ") instead of (" << expected.h << ", " << expected.v << ")";
+            }
+        }
+    }
+    EXPECT_GT(paths, 3);
+}
+
+TEST_F(CliPuffora, SketchPresetsAddStrokedCopiesAndCancelChangesNothing) {
+    const fs::path out = scratch() / "puffora-sketch.svg";
+    for (const char* preset : {"Sketch 1", "Sketch 2"}) {
+        SCOPED_TRACE(preset);
+        const Outcome run = apply(out, {"--preset", preset});
+        ASSERT_EQ(run.status, 0) << describe(run);
+        const doc::Document in = load(shapes());
+        const doc::Document got = load(out);
+        EXPECT_GT(got.walk(got.root()).size(), in.walk(in.root()).size()) << "copies added";
+    }
+    const fs::path cancelled = scratch() / "puffora-cancel.svg";
+    const Outcome run = apply(cancelled, {"--preset", "Sketch 2", "--set", "4=40", "--cancel"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    auto text = svg::exportSvgText(load(shapes()));
+    ASSERT_TRUE(text.ok());
+    EXPECT_EQ(slurp(cancelled), *text);
+}
+
+TEST_F(CliPuffora, OkAfterAPreviewKeepsExactlyThatPreview) {
+    const fs::path plain = scratch() / "puffora-plain.svg";
+    const fs::path previewed = scratch() / "puffora-previewed.svg";
+    Outcome run = apply(plain, {"--check", "3=0", "--set", "4=60"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    run = apply(previewed, {"--check", "3=1", "--set", "4=60"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    EXPECT_EQ(slurp(plain), slurp(previewed)) << "Go keeps the preview, not distorted twice";
+}
+
 }  // namespace

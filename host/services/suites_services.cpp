@@ -228,7 +228,12 @@ QvReal QV_API PointAngle(const QvRealPoint* a, const QvRealPoint* b) {
 
 QvReal QV_API PointLength(const QvRealPoint* a, const QvRealPoint* b) {
     if (!a || !b) return 0;
-    return real(std::hypot(static_cast<double>(b->h) - a->h, static_cast<double>(b->v) - a->v));
+    // The differences of two floats and their squares are exact in double, so the plain
+    // root is as accurate as hypot (whose overflow guard single-precision input never
+    // needs) and several times faster.
+    const double h = static_cast<double>(b->h) - a->h;
+    const double v = static_cast<double>(b->v) - a->v;
+    return real(std::sqrt(h * h + v * v));
 }
 
 // result = b + t·(a − b).
