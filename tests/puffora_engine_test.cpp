@@ -846,6 +846,28 @@ TEST_F(PufforaEngineTest, FinalRunAfterACurrentPreviewKeepsItAndCancelRestores) 
     EXPECT_EQ(host->segments(a), original.find(a)->segments);
 }
 
+TEST_F(PufforaEngineTest, FinalRunWithoutAPreviewDistortsOnceAndReleases) {
+    const ArtId a = addPath(wave(4, {10, 10}));
+    open();
+    params.previewCurrent = 0;
+    ASSERT_EQ(finalRun(), kQvNoErr);
+    EXPECT_TRUE(released());
+    EXPECT_EQ(host->calls(&QvDocumentSuite::RedrawDocument), 0);
+    const Rect b = *original.bounds(a);
+    const Point c{b.left + (b.right - b.left) / 2, b.bottom + (b.top - b.bottom) / 2};
+    const double d0 = dist(c, original.find(a)->segments[0].p);
+    EXPECT_NEAR(dist(c, host->segments(a)[0].p), d0 + 0.3 * (100 - d0), 1e-3) << "one pass";
+}
+
+TEST_F(PufforaEngineTest, MemoryRunningOutStopsTheRunWithItsCode) {
+    const ArtId a = addPath(wave(4, {10, 10}));
+    open();
+    host->runOutOfMemoryAt(1);  // the segment buffer
+    EXPECT_EQ(preview(), -108);
+    EXPECT_TRUE(released());
+    EXPECT_EQ(host->segments(a), original.find(a)->segments);
+}
+
 TEST_F(PufforaEngineTest, NothingSelectedRunsEmpty) {
     host->addPath(wave(3, {10, 10}), {.selected = false});
     open();
