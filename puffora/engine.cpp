@@ -529,6 +529,8 @@ QvErr distortPath(Run& run, QvArtHandle path, bool member) {
             err = segmentsRead(&run.segments, path, &segments, &count);
             if (err) return err;
             frame.S *= w.q;
+            // " Reversed distortion" may replace a zero scale for the rest of this pass.
+            const QvReal passScale = frame.S;
             QvSegmentWriter writer;
             segmentWriterStart(&writer, path, segments);
             for (int16_t k = 0; k < count; ++k) {
@@ -538,6 +540,7 @@ QvErr distortPath(Run& run, QvArtHandle path, bool member) {
             }
             err = segmentWriterFlush(&writer);
             if (err) return err;
+            frame.S = passScale;
         }
     }
 

@@ -137,6 +137,7 @@ std::vector<Segment> modelPath(std::vector<Segment> segs, const Rect& b, bool me
     const double aspect = b.top != b.bottom ? (b.right - b.left) / (b.top - b.bottom) : 1.0;
     for (int pass = 0; pass <= p.repeatCount; ++pass) {
         S *= w.q;
+        const double passS = S;  // a zero scale replaced for one pass only
         for (std::size_t k = 0; k < segs.size(); ++k) {
             const Segment o = segs[k];
             const Point X[3] = {o.p, o.in, o.out};
@@ -267,6 +268,7 @@ std::vector<Segment> modelPath(std::vector<Segment> segs, const Rect& b, bool me
             if (p.pointsRandom == 1 && d.next() > 0.5) n = o;
             segs[k] = n;
         }
+        S = passS;
     }
     return segs;
 }
