@@ -227,7 +227,7 @@ class Document {
     std::size_t journalSize() const;  // before-images held by the open transaction
 
   private:
-    using Images = std::map<ArtId, std::optional<Art>>;  // nullopt: the art did not exist
+    using Images = std::unordered_map<ArtId, std::optional<Art>>;  // nullopt: the art did not exist
     struct Journal {
         Images before;
         std::size_t symbolCount = 0;
