@@ -414,6 +414,42 @@ TEST_F(FissuraEngineTest, NegativeWidthThinsStrokesButNeverBelowZero) {
     }
 }
 
+TEST_F(FissuraEngineTest, AlignmentTurnsEachPieceAboutItsCentre) {
+    struct Case {
+        const char* name;
+        int32_t mode;
+        std::vector<std::pair<Point, Point>> ends;  // per piece: first and second anchor
+    };
+    // Pieces of the open path (0,0) (10,0) (20,0): 0→1, 1→2 and 2→0.
+    const std::vector<Case> cases = {
+        {"5: by the piece's own direction",
+         5,
+         {{{0, 0}, {10, 0}}, {{10, 0}, {20, 0}}, {{0, 0}, {20, 0}}}},
+        {"6: a quarter turn more",
+         6,
+         {{{5, -5}, {5, 5}}, {{15, -5}, {15, 5}}, {{10, -10}, {10, 10}}}},
+        {"11: j·2π/(n − 1)", 11, {{{0, 0}, {10, 0}}, {{20, 0}, {10, 0}}, {{20, 0}, {0, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        host->addPath(straight({{0, 0}, {10, 0}, {20, 0}}));
+        open();
+        still(params);
+        params.alignmentMode = c.mode;
+        ASSERT_EQ(preview(), kQvNoErr);
+        const std::vector<ArtId> made = pieces();
+        ASSERT_EQ(made.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            const qv::doc::Art& piece = art(made[i]);
+            EXPECT_TRUE(are_near(piece.segments[0].p, c.ends[i].first, 1e-3))
+                << i << ": " << describe(piece.segments[0]);
+            EXPECT_TRUE(are_near(piece.segments[1].p, c.ends[i].second, 1e-3))
+                << i << ": " << describe(piece.segments[1]);
+        }
+    }
+}
+
 TEST_F(FissuraEngineTest, AlignmentElevenOnAOneAnchorPathTurnsNothing) {
     const std::vector<Segment> source = row(1);
     host->addPath(source);
