@@ -79,17 +79,30 @@ QvErr selectionWalkBackward(QvArtStep step, void* run) {
     return kQvNoErr;
 }
 
+namespace {
+
+// Step 6 with the engine's final step.
+QvErr engineEnd(const QvEngineSpec* engine, void* block) {
+    if (engine->finalStep && blockGetInt(block, kQvFilter.fields.finalRun) == 1) {
+        QvErr error = engine->finalStep(block);
+        if (error != kQvNoErr) return runFail(error);
+    }
+    return runEnd(block);
+}
+
+}  // namespace
+
 QvErr engineRun(const QvEngineSpec* engine, void* block, void* run) {
     if (!block) return kQvBadParameterErr;
     QvBool8 keepPreview = 0;
     QvErr error = runBegin(block, &keepPreview);
     if (error != kQvNoErr) return error;
-    if (keepPreview) return runEnd(block);
+    if (keepPreview) return engineEnd(engine, block);
     if (!runNeedsMet(block, engine->needs)) return runFail(kQvSuiteNotFoundErr);
 
     error = engine->start ? engine->start(run, block) : kQvNoErr;
     if (error == kQvNoErr) error = selectionWalkBackward(engine->eachArt, run);
     if (engine->finish) engine->finish(run);
     if (error != kQvNoErr) return runFail(error);
-    return runEnd(block);
+    return engineEnd(engine, block);
 }

@@ -9,7 +9,8 @@
 //   4. Check the suites the settings need; a missing one fails the run with 'S!Fd'.
 //   5. The engine's start step, then its step for every selected art from the last entry of
 //      the list to the first, skipping empty entries.
-//   6. A preview asks the host to redraw and keeps the list; a final run releases it.
+//   6. A preview asks the host to redraw and keeps the list; a final run takes the engine's
+//      final step (also after step 1), then releases the list.
 // A failure in steps 2 to 5 releases the selection list and returns the code at once.
 #pragma once
 
@@ -44,6 +45,9 @@ typedef struct QvEngineSpec {
     QvErr (*start)(void* run, void* block) = nullptr;  // after the check; may be null
     QvArtStep eachArt = nullptr;
     void (*finish)(void* run) = nullptr;  // after the walk, also after a failure; may be null
+    // A final run's last step before the list is released (step 6), also when the run keeps
+    // the preview; a failure releases the list and is returned. May be null.
+    QvErr (*finalStep)(void* block) = nullptr;
 } QvEngineSpec;
 
 // One run on `block` through steps 1 to 6 above.

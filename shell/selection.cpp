@@ -11,22 +11,6 @@ QvArtHandle* entries() {
     return static_cast<QvArtHandle*>(*gGlobals->selection);
 }
 
-// Blank every entry that is a member of the compound path `art`, so that a path selected
-// both by itself and through its compound path is handled once.
-QvErr blankMembers(QvArtHandle compound) {
-    QvArtHandle child = nullptr;
-    QvErr error = sArt->GetArtFirstChild(compound, &child);
-    if (error != kQvNoErr) return error;
-    while (child) {
-        QvArtHandle* list = entries();
-        for (int32_t j = 0; j < gGlobals->selectionCount; ++j)
-            if (list[j] == child) list[j] = nullptr;
-        error = sArt->GetArtSibling(child, &child);
-        if (error != kQvNoErr) return error;
-    }
-    return kQvNoErr;
-}
-
 QvErr perEntryPass() {
     if (!sArt) return kQvSuiteNotFoundErr;
     for (int32_t i = 0; i < gGlobals->selectionCount; ++i) {
@@ -39,7 +23,7 @@ QvErr perEntryPass() {
         int16_t type = kQvUnknownArt;
         sArt->GetArtType(art, &type);
         if (type == kQvCompoundPathArt) {
-            error = blankMembers(art);
+            error = selectionBlankMembers(art);
             if (error != kQvNoErr) return error;
         }
     }
@@ -89,4 +73,21 @@ QvArtHandle selectionArt(int32_t index) {
     if (!gGlobals || !gGlobals->selection || !*gGlobals->selection) return nullptr;
     if (index < 0 || index >= gGlobals->selectionCount) return nullptr;
     return entries()[index];
+}
+
+// A path selected both by itself and through its compound path is then handled once.
+QvErr selectionBlankMembers(QvArtHandle compound) {
+    QV_REQUIRE_SUITE(sArt);
+    if (!gGlobals || !gGlobals->selection || !*gGlobals->selection) return kQvNoErr;
+    QvArtHandle child = nullptr;
+    QvErr error = sArt->GetArtFirstChild(compound, &child);
+    if (error != kQvNoErr) return error;
+    while (child) {
+        QvArtHandle* list = entries();
+        for (int32_t j = 0; j < gGlobals->selectionCount; ++j)
+            if (list[j] == child) list[j] = nullptr;
+        error = sArt->GetArtSibling(child, &child);
+        if (error != kQvNoErr) return error;
+    }
+    return kQvNoErr;
 }

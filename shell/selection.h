@@ -14,3 +14,6 @@ void selectionRelease(void);
 int32_t selectionCount(void);
 // Entry `index` (0 .. count - 1); null for blanked entries or outside the list.
 QvArtHandle selectionArt(int32_t index);
+// Blank every entry that is a member of the compound path `compound`; returns the code of
+// a failing walk over its members.
+QvErr selectionBlankMembers(QvArtHandle compound);

@@ -591,4 +591,62 @@ TEST_F(CliPuffora, OkAfterAPreviewKeepsExactlyThatPreview) {
     EXPECT_EQ(slurp(plain), slurp(previewed)) << "Go keeps the preview, not distorted twice";
 }
 
+// --- QV27_Fissura ---------------------------------------------------------------------------
+
+TEST(CliFissura, DescribeListsFivePagesAndEveryItem) {
+    const Outcome run = qvhost({"describe", "fissura"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    EXPECT_NE(run.out.find("Pages: 5"), std::string::npos) << run.out;
+    for (const char* text : {"\"Split\"", "\"Apply\"", "\"Size\"", "\"Factors\"", "\"Settings\"",
+                             "Link shift", "Random Create (%)", "Rotate / element (%)",
+                             " One or two points", " Alignment 14", " Warp split paths"})
+        EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+    for (int id :
+         {1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  16,  17,
+          18,  19,  20,  21,  22,  23,  24,  25,  35,  36,  37,  38,  39,  40,  41,  42,  43,
+          44,  45,  46,  47,  48,  60,  61,  62,  70,  71,  80,  81,  82,  83,  84,  85,  86,
+          87,  88,  89,  90,  91,  92,  93,  94,  95,  100, 101, 102, 103, 104, 105, 106, 107,
+          108, 109, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 131, 132})
+        EXPECT_NE(run.out.find("\n  " + std::to_string(id) + "  "), std::string::npos) << id;
+}
+
+// The defaults on a closed four-anchor path: four open two-anchor pieces above all art,
+// each end moved diagonally by the same amount of at most 20 points, no fill; the selected
+// path is deleted after OK.
+TEST(CliFissura, DefaultsCutAClosedSquareIntoFourPieces) {
+    const fs::path in = scratch() / "fissura-square.svg";
+    {
+        std::ofstream svg(in);
+        svg << R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200">)"
+            << R"(<g id="layer1"><path id="square" d="M50 50 L150 50 L150 150 L50 150 Z")"
+            << R"( fill="red" stroke="black"/></g></svg>)";
+    }
+    const fs::path out = scratch() / "fissura-square-out.svg";
+    const Outcome run = qvhost({"apply", "fissura", in.string(), "-o", out.string()});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    const doc::Document d = load(out);
+    std::vector<const doc::Art*> paths;
+    for (doc::ArtId id : d.walk(d.root()))
+        if (d.find(id)->type == doc::ArtType::Path) paths.push_back(d.find(id));
+    ASSERT_EQ(paths.size(), 4u) << "the square is gone, four pieces are left";
+    const doc::Point corners[4] = {{50, 50}, {150, 50}, {150, 150}, {50, 150}};
+    for (const doc::Art* piece : paths) {
+        EXPECT_NE(piece->svgId, "square");
+        EXPECT_FALSE(piece->closed);
+        EXPECT_FALSE(piece->style.fillPaint);
+        ASSERT_EQ(piece->segments.size(), 2u);
+        const doc::Point p0 = piece->segments[0].p, p1 = piece->segments[1].p;
+        const doc::Point d0 = p0 - p1;
+        // Both ends moved by the same (d, d): the piece keeps its side's direction.
+        const bool side = near(std::fabs(d0.h) + std::fabs(d0.v), 100, 1e-3);
+        EXPECT_TRUE(side) << p0.h << "," << p0.v << " to " << p1.h << "," << p1.v;
+        bool onACorner = false;
+        for (const doc::Point& c : corners) {
+            const doc::Point m = p0 - c;
+            if (near(m.h, m.v, 1e-3) && std::fabs(m.h) <= 20 + 1e-3) onACorner = true;
+        }
+        EXPECT_TRUE(onACorner) << p0.h << "," << p0.v;
+    }
+}
+
 }  // namespace

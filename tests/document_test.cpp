@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "document/document.h"
@@ -295,6 +296,67 @@ TEST(DocumentPlacement, PaintOrdersFiveAndSixUseTheCurrentLayer) {
     ASSERT_EQ(d.placement(kPlaceBelow, b2, p), 0);
     EXPECT_EQ(p.index, 2u);
     EXPECT_NE(d.placement(kPlaceInsideOnTop, b2, p), 0);  // a path holds no children
+}
+
+// currentLayer keeps its last answer while art is only added in front; each change that
+// can move the frontmost selected art gives the answer the full search gives.
+TEST(DocumentPlacement, TheCurrentLayerFollowsEveryChangeAfterNewArt) {
+    struct Layers {
+        ArtId front, back, a, b;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Document&, const Layers&)> change;
+        bool wantFront;
+    };
+    const std::vector<Case> cases = {
+        {"new unselected art in front",
+         [](Document& d, const Layers& l) {
+             for (int i = 0; i < 3; ++i) d.create(ArtType::Path, l.front, 0);
+         },
+         false},
+        {"a new art in front, then selected",
+         [](Document& d, const Layers& l) {
+             const ArtId n = d.create(ArtType::Path, l.front, 0);
+             d.modify(n).selected = true;
+         },
+         true},
+        {"the art found deselected: the frontmost layer",
+         [](Document& d, const Layers& l) { d.modify(l.b).selected = false; }, true},
+        {"the art found disposed", [](Document& d, const Layers& l) { d.dispose(l.b); }, true},
+        {"its layer locked", [](Document& d, const Layers& l) { d.modify(l.back).locked = true; },
+         true},
+        {"moved into the front layer",
+         [](Document& d, const Layers& l) { d.move(l.b, l.front, 0); }, true},
+        {"a copy of selected art in front",
+         [](Document& d, const Layers& l) {
+             d.modify(l.a).selected = false;
+             d.duplicate(l.b, l.front, 0);
+         },
+         true},
+        {"back to the transaction's start",
+         [](Document& d, const Layers& l) {
+             d.revert();
+             d.modify(l.a).selected = true;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document d;
+        Layers l;
+        l.front = addLayer(d, "front");
+        l.back = addLayer(d, "back");
+        l.a = addPath(d, l.front, {{0, 0}});
+        l.b = addPath(d, l.back, {{1, 1}});
+        d.modify(l.b).selected = true;
+        d.begin();
+        ASSERT_EQ(d.currentLayer(kNoArt), l.back);
+        d.create(ArtType::Path, l.back, 0);  // art made in front of the selected art
+        ASSERT_EQ(d.currentLayer(kNoArt), l.back);
+        c.change(d, l);
+        EXPECT_EQ(d.currentLayer(kNoArt), c.wantFront ? l.front : l.back);
+    }
 }
 
 TEST(DocumentPlacement, ADocumentWithoutLayersGetsOne) {

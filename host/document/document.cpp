@@ -155,28 +155,34 @@ void Document::touch(ArtId id) {
     if (const Art* a = find(id)) it->second = *a;
 }
 
-Art& Document::modify(ArtId id) {
+Art& Document::change(ArtId id) {
     Art* a = findMutable(id);
     if (!a) throw std::out_of_range("no live art with id " + std::to_string(id));
     touch(id);
     return *a;
 }
 
+Art& Document::modify(ArtId id) {
+    Art& a = change(id);
+    if (currentLayer_.valid) currentLayer_.modified.push_back(id);
+    return a;
+}
+
 void Document::attach(ArtId id, ArtId parent, std::size_t index) {
-    Art& p = modify(parent);
+    Art& p = change(parent);
     index = std::min(index, p.children.size());
     p.children.insert(p.children.begin() + static_cast<std::ptrdiff_t>(index), id);
-    modify(id).parent = parent;
+    change(id).parent = parent;
 }
 
 Status Document::detach(ArtId id) {
     Art* a = findMutable(id);
     if (!a) return kBadParameter;
     if (a->parent == kNoArt) return kOk;
-    Art& p = modify(a->parent);
+    Art& p = change(a->parent);
     auto it = std::find(p.children.begin(), p.children.end(), id);
     if (it != p.children.end()) p.children.erase(it);
-    modify(id).parent = kNoArt;
+    change(id).parent = kNoArt;
     return kOk;
 }
 
@@ -189,6 +195,8 @@ ArtId Document::create(ArtType type, ArtId parent, std::size_t index) {
     art.id = id;
     art.type = type;
     arts_.emplace(id, std::move(art));
+    // New art is not selected; only a new layer can change what currentLayer finds.
+    if (type == ArtType::Layer) forgetCurrentLayer();
     attach(id, parent, index);
     return id;
 }
@@ -196,6 +204,9 @@ ArtId Document::create(ArtType type, ArtId parent, std::size_t index) {
 Status Document::dispose(ArtId id) {
     const Art* a = find(id);
     if (!a || a->type == ArtType::Root) return kBadParameter;
+    // A path holds no other art: it takes no selected art or layer along (the art that
+    // currentLayer found is checked for life at the next call).
+    if (a->type != ArtType::Path) forgetCurrentLayer();
     detach(id);
     // The subtree leaves the live set; its before-images (taken now unless this
     // transaction touched it already) bring it back on revert.
@@ -219,6 +230,7 @@ Status Document::move(ArtId id, ArtId newParent, std::size_t index) {
     const Art* a = find(id);
     const Art* p = find(newParent);
     if (!a || !p || a->type == ArtType::Root || !isContainer(p->type)) return kBadParameter;
+    forgetCurrentLayer();
     for (const Art* up = p; up; up = find(up->parent))
         if (up->id == id) return kBadParameter;  // into its own subtree
     detach(id);
@@ -268,6 +280,7 @@ ArtId Document::currentLayer(ArtId reference) {
         return layer != kNoArt ? layer : root_;
     };
     if (alive(reference) && reference != root_) return containerOf(reference);
+    if (ArtId layer = kNoArt; rememberedLayer(layer)) return layer;
     // The frontmost selected art: a walk that stops at the first hit and skips locked and
     // hidden layers (their art never counts as selected). A selected group or compound
     // path is itself the first hit, so selection never needs to be inherited here.
@@ -279,7 +292,8 @@ ArtId Document::currentLayer(ArtId reference) {
         if (a->type == ArtType::Layer) {
             if (a->locked || a->hidden) continue;
         } else if (a->selected) {
-            return containerOf(a->id);
+            remember(a->id, containerOf(a->id));
+            return currentLayer_.layer;
         }
         if (a->type == ArtType::Envelope) continue;
         stack.insert(stack.end(), a->children.rbegin(), a->children.rend());
@@ -290,12 +304,50 @@ ArtId Document::currentLayer(ArtId reference) {
         const Art* a = find(c);
         if (!a || a->type != ArtType::Layer) continue;
         anyLayer = true;
-        if (!a->locked && !a->hidden) return c;
+        if (!a->locked && !a->hidden) {
+            remember(kNoArt, c);
+            return c;
+        }
     }
     if (anyLayer) return kNoArt;
     const ArtId layer = create(ArtType::Layer, root_, r.children.size());
     modify(layer).name = "Layer 1";
     return layer;
+}
+
+bool Document::rememberedLayer(ArtId& layer) {
+    CurrentLayerMemo& memo = currentLayer_;
+    if (!memo.valid) return false;
+    // Art handed out by modify may have been selected, or be a layer locked or hidden.
+    for (ArtId id : memo.modified) {
+        const Art* a = find(id);
+        if (a && (a->selected || a->type == ArtType::Layer)) {
+            forgetCurrentLayer();
+            return false;
+        }
+    }
+    memo.modified.clear();
+    if (memo.hit != kNoArt) {
+        const Art* hit = find(memo.hit);
+        if (!hit || !hit->selected) {
+            forgetCurrentLayer();
+            return false;
+        }
+    }
+    layer = memo.layer;
+    return true;
+}
+
+void Document::remember(ArtId hit, ArtId layer) {
+    currentLayer_.valid = true;
+    currentLayer_.hit = hit;
+    currentLayer_.layer = layer;
+    currentLayer_.modified.clear();
+}
+
+void Document::forgetCurrentLayer() {
+    currentLayer_.valid = false;
+    currentLayer_.modified.clear();
 }
 
 Status Document::placement(int order, ArtId reference, Placement& out) {
@@ -418,6 +470,7 @@ void Document::begin() {
 }
 
 void Document::applyImages(const Images& images) {
+    forgetCurrentLayer();
     for (const auto& [id, image] : images) {
         if (image)
             arts_.insert_or_assign(id, *image);

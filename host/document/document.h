@@ -227,7 +227,7 @@ class Document {
     std::size_t journalSize() const;  // before-images held by the open transaction
 
   private:
-    using Images = std::map<ArtId, std::optional<Art>>;  // nullopt: the art did not exist
+    using Images = std::unordered_map<ArtId, std::optional<Art>>;  // nullopt: the art did not exist
     struct Journal {
         Images before;
         std::size_t symbolCount = 0;
@@ -240,6 +240,22 @@ class Document {
 
     Art* findMutable(ArtId id);
     void touch(ArtId id);  // record the before-image once per transaction
+    // Mutable access for the tree's own bookkeeping (parent and children links), which
+    // never changes what currentLayer finds.
+    Art& change(ArtId id);
+    // The last answer of currentLayer without a reference, while it still holds: the
+    // frontmost selected art it found (kNoArt when none) and the layer it gave. Art that
+    // `modify` hands out since is checked at the next call; a change of the tree or of the
+    // history forgets the answer.
+    struct CurrentLayerMemo {
+        bool valid = false;
+        ArtId hit = kNoArt;
+        ArtId layer = kNoArt;
+        std::vector<ArtId> modified;
+    };
+    bool rememberedLayer(ArtId& layer);
+    void remember(ArtId hit, ArtId layer);
+    void forgetCurrentLayer();
     void applyImages(const Images& images);
     Status detach(ArtId id);  // take art out of its parent's children
     void attach(ArtId id, ArtId parent, std::size_t index);
@@ -250,6 +266,7 @@ class Document {
     std::unordered_map<ArtId, Art> arts_;  // live art only
     std::optional<Journal> open_;
     std::vector<Step> undoStack_, redoStack_;
+    CurrentLayerMemo currentLayer_;
 };
 
 // The default swatch list of a new document: "[None]", "[Registration]", white, black
