@@ -649,4 +649,81 @@ TEST(CliFissura, DefaultsCutAClosedSquareIntoFourPieces) {
     }
 }
 
+// --- QV27_Wedgery ---------------------------------------------------------------------------
+
+TEST(CliWedgery, DescribeListsFivePagesAndEveryItem) {
+    const Outcome run = qvhost({"describe", "wedgery"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    EXPECT_NE(run.out.find("Pages: 5"), std::string::npos) << run.out;
+    for (const char* text :
+         {"\"Slices\"", "\"Size\"", "\"Center\"", "\"Points\"", "\"Settings\"",
+          "\"Approach [Slices 1]\"", "\" Slices set 2 \"", "\" Reduce  1% (pulse)\"",
+          "\" Three-ville \"", "Delete original [after OK]", " Random shifted core"})
+        EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+    for (int id : {1,  2,  3,  4,  5,  6,   7,   8,   9,   10,  11,  12,  13,  14, 15, 16,
+                   17, 18, 19, 20, 21, 30,  31,  32,  33,  34,  35,  36,  45,  46, 47, 48,
+                   49, 60, 61, 70, 71, 72,  74,  75,  76,  77,  78,  90,  91,  92, 93, 94,
+                   95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 107, 108})
+        EXPECT_NE(run.out.find("\n  " + std::to_string(id) + "  "), std::string::npos) << id;
+}
+
+// The defaults on a closed four-anchor rectangle: four closed three-anchor wedges, one per
+// side, whose tips lie halfway between the rectangle's centre and the side's midpoint; the
+// rectangle is deleted after OK.
+TEST(CliWedgery, DefaultsMakeFourWedgesOfARectangle) {
+    const fs::path in = scratch() / "wedgery-rect.svg";
+    {
+        std::ofstream svg(in);
+        svg << R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200">)"
+            << R"(<g id="layer1"><path id="rect" d="M50 50 L150 50 L150 150 L50 150 Z")"
+            << R"( fill="red" stroke="black"/></g></svg>)";
+    }
+    const fs::path out = scratch() / "wedgery-rect-out.svg";
+    const Outcome run = qvhost({"apply", "wedgery", in.string(), "-o", out.string()});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    const doc::Document d = load(out);
+    std::vector<const doc::Art*> paths;
+    for (doc::ArtId id : d.walk(d.root()))
+        if (d.find(id)->type == doc::ArtType::Path) paths.push_back(d.find(id));
+    ASSERT_EQ(paths.size(), 4u) << "the rectangle is gone, four slices are left";
+    // The rectangle is symmetric, so its corners read the same with either vertical axis.
+    int cornersMet = 0;
+    for (int j = 0; j < 4; ++j) {
+        SCOPED_TRACE(j);
+        const doc::Art& slice = *paths[j];
+        EXPECT_NE(slice.svgId, "rect");
+        EXPECT_TRUE(slice.closed);
+        ASSERT_EQ(slice.segments.size(), 3u);
+        const doc::Point a = slice.segments[0].p, b = slice.segments[1].p;
+        for (double h : {50.0, 150.0})
+            for (double v : {50.0, 150.0})
+                if (near(a.h, h, 1e-3) && near(a.v, v, 1e-3)) ++cornersMet;
+        EXPECT_NEAR(std::fabs(a.h - b.h) + std::fabs(a.v - b.v), 100, 1e-3) << "one side";
+        const doc::Point tip = slice.segments[2].p;
+        EXPECT_NEAR(tip.h, ((a.h + b.h) / 2 + 100) / 2, 1e-3);
+        EXPECT_NEAR(tip.v, ((a.v + b.v) / 2 + 100) / 2, 1e-3);
+    }
+    EXPECT_EQ(cornersMet, 4) << "one slice starts at each corner";
+}
+
+// Slice set 3 chosen and given an approach: two layers of slices.
+TEST(CliWedgery, ASecondSliceSetMakesASecondLayer) {
+    const fs::path in = scratch() / "wedgery-rect2.svg";
+    {
+        std::ofstream svg(in);
+        svg << R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200">)"
+            << R"(<g id="layer1"><path id="rect" d="M50 50 L150 50 L150 150 L50 150 Z")"
+            << R"( fill="red"/></g></svg>)";
+    }
+    const fs::path out = scratch() / "wedgery-rect2-out.svg";
+    const Outcome run = qvhost({"apply", "wedgery", in.string(), "-o", out.string(), "--choose",
+                                "36=2", "--set", "4=-100"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    const doc::Document d = load(out);
+    std::size_t paths = 0;
+    for (doc::ArtId id : d.walk(d.root()))
+        if (d.find(id)->type == doc::ArtType::Path) ++paths;
+    EXPECT_EQ(paths, 8u);
+}
+
 }  // namespace
