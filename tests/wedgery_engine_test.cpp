@@ -284,6 +284,45 @@ TEST_F(WedgeryEngineTest, SwitchedOffSetsStillTakeTheirCreationDraw) {
     EXPECT_EQ(slices().size(), want);
 }
 
+// Per slice, in order: creation, shift (u1, u2), second anchor, centre offset (u1, u2), tip,
+// opacity; then the creation draws of the other eleven sets.
+TEST_F(WedgeryEngineTest, EachSliceTakesItsDrawsInOrder) {
+    const std::vector<Segment> path = row(4);
+    host->addPath(path);
+    open();
+    params.shiftMode[0] = 4;
+    params.shiftH[0] = 8;
+    params.shiftV[0] = 6;
+    params.pointsMode = 4;
+    params.centerVariantMode[0] = 4;
+    params.variantH[0] = 20;
+    params.variantV[0] = 10;
+    params.sliceMode[0] = 5;
+    params.opacityRandom = 1;
+    const std::vector<float> r = host->upcomingDraws(1 + 4 * 19);
+    ASSERT_EQ(preview(), kQvNoErr);
+    EXPECT_EQ(host->drawsTaken(), 1 + 4 * 19);
+    const std::vector<ArtId> made = slices();
+    ASSERT_EQ(made.size(), 4u);
+    const Point z{15, 0};  // the centre of the path's bounds
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const float* u = &r[1 + 19 * k];
+        const Point shift{u[1] * 8.0f, u[2] * 6.0f};
+        int m = k + static_cast<int>(u[3] * 4.0f);
+        if (m >= 4) m -= 4;
+        const Point zc{z.h + u[4] * 20.0f, z.v + u[5] * 10.0f};
+        const double t = u[6] * 0.5f;
+        const Point d = mid(path[k].p, path[m].p);
+        const Point tip{d.h + t * (zc.h - d.h) + shift.h, d.v + t * (zc.v - d.v) + shift.v};
+        const qv::doc::Art& s = art(made[k]);
+        EXPECT_TRUE(are_near(s.segments[0].p, path[k].p + shift, 1e-3)) << describe(s.segments[0]);
+        EXPECT_TRUE(are_near(s.segments[1].p, path[m].p + shift, 1e-3)) << describe(s.segments[1]);
+        EXPECT_TRUE(are_near(s.segments[2].p, tip, 1e-3)) << describe(s.segments[2]);
+        EXPECT_NEAR(s.opacity, u[7], 1e-6);
+    }
+}
+
 // The visit counts beyond 16 bits: a path at the segment limit with any step ends.
 TEST_F(WedgeryEngineTest, TheVisitEndsOnAPathAtTheSegmentLimit) {
     for (int32_t step : {1, 7, 20}) {

@@ -381,6 +381,7 @@ TEST_F(WedgeryTest, ValuePickerFormulas) {
 
 TEST_F(WedgeryTest, CancelRestoresTheBlockAndOkKeepsTheDialogsState) {
     host->addPath({{{0, 0}, {0, 0}, {0, 0}, true}, {{50, 0}, {50, 0}, {50, 0}, true}});
+    const std::size_t arts = host->document().artCount();
     const WedgeryParams opened = runDialog(nullptr, DialogScript().choose(36, 6).page(3));
     EXPECT_EQ(opened.page, 3);
     EXPECT_EQ(opened.currentSet, 6);
@@ -397,6 +398,7 @@ TEST_F(WedgeryTest, CancelRestoresTheBlockAndOkKeepsTheDialogsState) {
     WedgeryParams expected = opened;
     expected.previewCurrent = 0;
     expectSame(host->block<WedgeryParams>(), expected);
+    EXPECT_EQ(host->document().artCount(), arts) << "Cancel takes every preview away";
 }
 
 }  // namespace
