@@ -323,6 +323,36 @@ TEST_F(WedgeryEngineTest, EachSliceTakesItsDrawsInOrder) {
     }
 }
 
+// "Swatches [R]": swatch trunc(u·count) + 1, held to 2 .. count; an index past the host's
+// list (numbered from 0) leaves the fill as it was.
+TEST_F(WedgeryEngineTest, SwatchFillStaysInsideTheList) {
+    for (std::size_t count : {6u, 3u, 2u, 0u}) {
+        SCOPED_TRACE(count);
+        fresh(4);
+        host->document().swatches.clear();
+        for (std::size_t i = 0; i < count; ++i)
+            host->document().swatches.push_back(
+                {"s" + std::to_string(i), {5, {0.1 * static_cast<double>(i), 0.5, 0.25, 0}, {}}});
+        const ArtId source = host->addPath(row(2));
+        open();
+        params.swatchesRandom = 1;
+        const std::vector<float> r = host->upcomingDraws(3);
+        ASSERT_EQ(preview(), kQvNoErr);
+        const std::vector<ArtId> made = slices();
+        ASSERT_EQ(made.size(), 2u);
+        const qv::doc::Color& got = art(made[0]).style.fill;
+        int i = static_cast<int>(r[2] * static_cast<float>(count)) + 1;
+        i = std::min(i, static_cast<int>(count));
+        if (i < 2) i = 2;
+        const qv::doc::Color& want =
+            i < static_cast<int>(count)
+                ? host->document().swatches[static_cast<std::size_t>(i)].color
+                : art(source).style.fill;
+        EXPECT_EQ(got.kind, want.kind);
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(got.c[k], want.c[k], 1e-6) << k;
+    }
+}
+
 // The visit counts beyond 16 bits: a path at the segment limit with any step ends.
 TEST_F(WedgeryEngineTest, TheVisitEndsOnAPathAtTheSegmentLimit) {
     for (int32_t step : {1, 7, 20}) {
