@@ -6,7 +6,6 @@
 // Reported: time per run and, as "per_segment", the time per segment.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
 
 #include "document/document.h"
@@ -20,25 +19,6 @@ namespace {
 constexpr int kPaths = 1000;
 constexpr int kAnchors = 100;
 constexpr double kSegments = static_cast<double>(kPaths) * kAnchors;
-
-// 1,000 selected closed wavy rings of 100 smooth anchors each, on a 40 × 25 grid.
-void buildDocument(qv::testhost::TestHost& host) {
-    using namespace qv::doc;
-    for (int k = 0; k < kPaths; ++k) {
-        std::vector<Segment> segments;
-        const double ch = 20.0 + 15.0 * (k % 40), cv = 20.0 + 30.0 * (k / 40);
-        for (int j = 0; j < kAnchors; ++j) {
-            const double t = 2.0 * M_PI * j / kAnchors;
-            const double r = 6.0 + 1.5 * std::sin(5.0 * t);
-            const Point p{ch + r * std::cos(t), cv + r * std::sin(t)};
-            // Tangent handles a third of the way to the neighbours.
-            const double step = 2.0 * M_PI * r / kAnchors / 3.0;
-            const Point d{-std::sin(t) * step, std::cos(t) * step};
-            segments.push_back({p, {p.h - d.h, p.v - d.v}, {p.h + d.h, p.v + d.v}, false});
-        }
-        host.addPath(segments, {.selected = true, .closed = true});
-    }
-}
 
 // Settings of the runs measured.
 enum Settings { kDefaults, kInout, kRotatedRandom };
@@ -64,7 +44,9 @@ void BM_AngulonPreview(benchmark::State& state) {
     // The deliverable started in a host session; every preview of the measured loop runs
     // inside one plug-in message, and every preview undoes the one before.
     qv::testhost::TestHost host(qv::testhost::TestHostOptions{.seed = 27});
-    buildDocument(host);
+    qv::testhost::addWavyRings(
+        host,
+        {.rings = kPaths, .anchors = kAnchors, .columns = 40, .dh = 15, .radius = 6, .wave = 1.5});
     host.document().begin();
     const qv::doc::Document before = host.document();
     AngulonParams params = settings(static_cast<int>(state.range(0)));

@@ -6,7 +6,6 @@
 // Reported: time per run and, as "per_piece", the time per piece made.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
 
 #include "document/document.h"
@@ -20,28 +19,10 @@ namespace {
 constexpr int kPaths = 100;
 constexpr int kAnchors = 100;
 
-// 100 selected closed wavy rings of 100 smooth anchors each, on a 10 × 10 grid.
-void buildDocument(qv::testhost::TestHost& host) {
-    using namespace qv::doc;
-    for (int k = 0; k < kPaths; ++k) {
-        std::vector<Segment> segments;
-        const double ch = 20.0 + 30.0 * (k % 10), cv = 20.0 + 30.0 * (k / 10);
-        for (int j = 0; j < kAnchors; ++j) {
-            const double t = 2.0 * M_PI * j / kAnchors;
-            const double r = 10.0 + 2.0 * std::sin(5.0 * t);
-            const Point p{ch + r * std::cos(t), cv + r * std::sin(t)};
-            const double step = 2.0 * M_PI * r / kAnchors / 3.0;
-            const Point d{-std::sin(t) * step, std::cos(t) * step};
-            segments.push_back({p, {p.h - d.h, p.v - d.v}, {p.h + d.h, p.v + d.v}, false});
-        }
-        host.addPath(segments, {.selected = true, .closed = true});
-    }
-}
-
 void BM_FissuraPreview(benchmark::State& state) {
     qv::testhost::TestHost host(
         qv::testhost::TestHostOptions{.seed = 27, .deliverable = "QV27_Fissura"});
-    buildDocument(host);
+    qv::testhost::addWavyRings(host, {.rings = kPaths, .anchors = kAnchors});
     host.document().begin();
     FissuraParams params{};
     fissuraFillDefaults(&params);

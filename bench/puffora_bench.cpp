@@ -6,7 +6,6 @@
 // Reported: time per run and, as "per_segment_pass", the time per segment and pass.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
 
 #include "document/document.h"
@@ -21,29 +20,13 @@ constexpr int kPaths = 1000;
 constexpr int kAnchors = 100;
 constexpr double kSegments = static_cast<double>(kPaths) * kAnchors;
 
-// 1,000 selected closed wavy rings of 100 smooth anchors each, on a 40 × 25 grid.
-void buildDocument(qv::testhost::TestHost& host) {
-    using namespace qv::doc;
-    for (int k = 0; k < kPaths; ++k) {
-        std::vector<Segment> segments;
-        const double ch = 20.0 + 15.0 * (k % 40), cv = 20.0 + 30.0 * (k / 40);
-        for (int j = 0; j < kAnchors; ++j) {
-            const double t = 2.0 * M_PI * j / kAnchors;
-            const double r = 6.0 + 1.5 * std::sin(5.0 * t);
-            const Point p{ch + r * std::cos(t), cv + r * std::sin(t)};
-            const double step = 2.0 * M_PI * r / kAnchors / 3.0;
-            const Point d{-std::sin(t) * step, std::cos(t) * step};
-            segments.push_back({p, {p.h - d.h, p.v - d.v}, {p.h + d.h, p.v + d.v}, false});
-        }
-        host.addPath(segments, {.selected = true, .closed = true});
-    }
-}
-
 // The argument is repeatCount: passes = repeatCount + 1.
 void BM_PufforaPreview(benchmark::State& state) {
     qv::testhost::TestHost host(
         qv::testhost::TestHostOptions{.seed = 27, .deliverable = "QV27_Puffora"});
-    buildDocument(host);
+    qv::testhost::addWavyRings(
+        host,
+        {.rings = kPaths, .anchors = kAnchors, .columns = 40, .dh = 15, .radius = 6, .wave = 1.5});
     host.document().begin();
     const qv::doc::Document before = host.document();
     PufforaParams params{};

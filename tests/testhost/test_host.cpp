@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -596,6 +597,25 @@ std::string describe(const doc::Segment& s) {
     std::snprintf(text, sizeof text, "p(%g,%g) in(%g,%g) out(%g,%g) corner %d", s.p.h, s.p.v,
                   s.in.h, s.in.v, s.out.h, s.out.v, s.corner ? 1 : 0);
     return text;
+}
+
+void addWavyRings(TestHost& host, const RingGrid& grid) {
+    using doc::Point;
+    const double pi = 3.14159265358979323846;
+    for (int k = 0; k < grid.rings; ++k) {
+        std::vector<doc::Segment> segments;
+        const double ch = 20.0 + grid.dh * (k % grid.columns);
+        const double cv = 20.0 + grid.dv * (k / grid.columns);
+        for (int j = 0; j < grid.anchors; ++j) {
+            const double t = 2.0 * pi * j / grid.anchors;
+            const double r = grid.radius + grid.wave * std::sin(5.0 * t);
+            const Point p{ch + r * std::cos(t), cv + r * std::sin(t)};
+            const double step = 2.0 * pi * r / grid.anchors / 3.0;
+            const Point d{-std::sin(t) * step, std::cos(t) * step};
+            segments.push_back({p, {p.h - d.h, p.v - d.v}, {p.h + d.h, p.v + d.v}, false});
+        }
+        host.addPath(segments, {.selected = true, .closed = true});
+    }
 }
 
 }  // namespace qv::testhost

@@ -365,4 +365,17 @@ void TestHost::observe(R (QV_API* Suite::*member)(A...), F observer) {
         hook.observer = std::make_shared<std::function<void(R, A...)>>(std::move(observer));
 }
 
+// A grid of selected closed wavy rings of smooth anchors, the benchmarks' drawing. Ring k is
+// centred at (20 + dh·(k mod columns), 20 + dv·(k div columns)) with radius
+// r(t) = radius + wave·sin 5t, and each anchor's handles lie along the tangent a third of the
+// way to its neighbours.
+struct RingGrid {
+    int rings = 100;
+    int anchors = 100;
+    int columns = 10;
+    double dh = 30, dv = 30;
+    double radius = 10, wave = 2;
+};
+void addWavyRings(TestHost& host, const RingGrid& grid);
+
 }  // namespace qv::testhost
