@@ -258,8 +258,8 @@ class ShellTest : public ::testing::Test {
         host->count(&QvMdMemorySuite::DisposeHandle);
         host->count(&QvArtSuite::GetArtBounds);
         host->observe(&QvMatchingArtSuite::GetMatchingArt,
-                      [this](QvErr, const QvMatchSpec* specs, int16_t n, QvMemHandle*, int32_t*) {
-                          lastSpecs.assign(specs, specs + n);
+                      [this](QvErr, const QvMatchSpec* records, int16_t n, QvMemHandle*, int32_t*) {
+                          lastSpecs.assign(records, records + n);
                       });
         host->observe(&QvDocumentViewSuite::SetDocumentViewZoom,
                       [this](QvErr, QvDocumentViewHandle, QvReal zoom) { zooms.push_back(zoom); });
