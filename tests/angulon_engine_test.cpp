@@ -123,10 +123,7 @@ class AngulonEngineTest : public ::testing::Test {
     }
     void finish() {
         if (!host) return;
-        host->run([] {
-            selectionRelease();
-            return kQvNoErr;
-        });
+        host->releaseSelection();
         EXPECT_EQ(host->services().liveHandleCount(), 0u) << "selection handle leaked";
         host.reset();
     }
@@ -142,24 +139,13 @@ class AngulonEngineTest : public ::testing::Test {
         begin();
         ASSERT_EQ(host->run([] { return selectionGather(); }), kQvNoErr);
     }
-    QvErr preview() {
-        return host->run([this] {
-            params.finalRun = 0;
-            params.previewCurrent = 1;
-            return angulonEngine(&params);
-        });
-    }
-    QvErr finalRun() {
-        return host->run([this] {
-            params.finalRun = 1;
-            return angulonEngine(&params);
-        });
-    }
+    QvErr preview() { return host->preview(&params); }
+    QvErr finalRun() { return host->finalRun(&params); }
     const std::vector<Segment>& segs(ArtId art) { return host->segments(art); }
     const std::vector<Segment>& originalSegs(ArtId art) const {
         return original.find(art)->segments;
     }
-    bool released() const { return gGlobals->selectionCount == -1 && !gGlobals->selection; }
+    bool released() const { return host->selectionReleased(); }
     // Calls of the host's segment and art operations since the counts were reset.
     int segmentCalls() {
         return host->calls(&QvPathSuite::GetPathSegmentCount) +

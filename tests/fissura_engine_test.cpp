@@ -87,10 +87,7 @@ class FissuraEngineTest : public ::testing::Test {
     }
     void finish() {
         if (!host) return;
-        host->run([] {
-            selectionRelease();
-            return kQvNoErr;
-        });
+        host->releaseSelection();
         EXPECT_EQ(host->services().liveHandleCount(), 0u) << "a handle leaked";
         host.reset();
     }
@@ -100,20 +97,9 @@ class FissuraEngineTest : public ::testing::Test {
         original = host->document();
         ASSERT_EQ(host->run([] { return selectionGather(); }), kQvNoErr);
     }
-    QvErr preview() {
-        return host->run([this] {
-            params.finalRun = 0;
-            params.previewCurrent = 1;
-            return fissuraEngine(&params);
-        });
-    }
-    QvErr finalRun() {
-        return host->run([this] {
-            params.finalRun = 1;
-            return fissuraEngine(&params);
-        });
-    }
-    bool released() const { return gGlobals->selectionCount == -1 && !gGlobals->selection; }
+    QvErr preview() { return host->preview(&params); }
+    QvErr finalRun() { return host->finalRun(&params); }
+    bool released() const { return host->selectionReleased(); }
 
     // The pieces in the document, in the order they were made.
     std::vector<ArtId> pieces() {

@@ -304,10 +304,7 @@ class PufforaEngineTest : public ::testing::Test {
     }
     void finish() {
         if (!host) return;
-        host->run([] {
-            selectionRelease();
-            return kQvNoErr;
-        });
+        host->releaseSelection();
         EXPECT_EQ(host->services().liveHandleCount(), 0u) << "selection handle leaked";
         host.reset();
     }
@@ -345,20 +342,9 @@ class PufforaEngineTest : public ::testing::Test {
         original = host->document();
         ASSERT_EQ(host->run([] { return selectionGather(); }), kQvNoErr);
     }
-    QvErr preview() {
-        return host->run([this] {
-            params.finalRun = 0;
-            params.previewCurrent = 1;
-            return pufforaEngine(&params);
-        });
-    }
-    QvErr finalRun() {
-        return host->run([this] {
-            params.finalRun = 1;
-            return pufforaEngine(&params);
-        });
-    }
-    bool released() const { return gGlobals->selectionCount == -1 && !gGlobals->selection; }
+    QvErr preview() { return host->preview(&params); }
+    QvErr finalRun() { return host->finalRun(&params); }
+    bool released() const { return host->selectionReleased(); }
     RunContext context(const std::vector<ArtId>& selected) {
         RunContext run{original.width, original.height, {}};
         Rect u = *original.bounds(selected.front());

@@ -74,10 +74,7 @@ class WedgeryEngineTest : public ::testing::Test {
     }
     void finish() {
         if (!host) return;
-        host->run([] {
-            selectionRelease();
-            return kQvNoErr;
-        });
+        host->releaseSelection();
         EXPECT_EQ(host->services().liveHandleCount(), 0u) << "a handle leaked";
         host.reset();
     }
@@ -85,20 +82,9 @@ class WedgeryEngineTest : public ::testing::Test {
         host->document().begin();
         ASSERT_EQ(host->run([] { return selectionGather(); }), kQvNoErr);
     }
-    QvErr preview() {
-        return host->run([this] {
-            params.finalRun = 0;
-            params.previewCurrent = 1;
-            return wedgeryEngine(&params);
-        });
-    }
-    QvErr finalRun() {
-        return host->run([this] {
-            params.finalRun = 1;
-            return wedgeryEngine(&params);
-        });
-    }
-    bool released() const { return gGlobals->selectionCount == -1 && !gGlobals->selection; }
+    QvErr preview() { return host->preview(&params); }
+    QvErr finalRun() { return host->finalRun(&params); }
+    bool released() const { return host->selectionReleased(); }
     std::vector<ArtId> slices() {
         std::vector<ArtId> made;
         for (ArtId id : created)

@@ -10,12 +10,14 @@
 #include <string>
 #include <utility>
 
+#include "block.h"
 #include "filter.h"
 #include "globals.h"
 #include "host/dialogs/model.h"
 #include "plugin.h"
 #include "resource_file.h"
 #include "session_suites.h"
+#include "shell/selection.h"
 #include "suites.h"
 
 namespace qv::testhost {
@@ -394,6 +396,37 @@ void* TestHost::blockAddress() {
     if (!registered.parameters || !*registered.parameters)
         throw std::logic_error("the filter has no parameter block yet");
     return *registered.parameters;
+}
+
+QvErr TestHost::openInvocation() {
+    document().begin();
+    return run([] { return selectionGather(); });
+}
+
+QvErr TestHost::preview(void* block) {
+    return run([block] {
+        blockSetInt(block, kQvFilter.fields.finalRun, 0);
+        blockSetInt(block, kQvFilter.fields.previewCurrent, 1);
+        return kQvFilter.engine(block);
+    });
+}
+
+QvErr TestHost::finalRun(void* block) {
+    return run([block] {
+        blockSetInt(block, kQvFilter.fields.finalRun, 1);
+        return kQvFilter.engine(block);
+    });
+}
+
+bool TestHost::selectionReleased() const {
+    return gGlobals && gGlobals->selectionCount == -1 && !gGlobals->selection;
+}
+
+void TestHost::releaseSelection() {
+    run([] {
+        selectionRelease();
+        return kQvNoErr;
+    });
 }
 
 QvErr TestHost::runBare(const std::function<QvErr(QvMessageData&)>& body) {

@@ -174,6 +174,19 @@ class TestHost {
     // The basic suite the plug-in receives in its messages.
     const QvBasicSuite* basic() const;
 
+    // --- Engine runs -------------------------------------------------------------------------
+    // The invocation begins (the document's state that the host's undo returns to) and the
+    // selection list is gathered, as the filter dialog does when it opens.
+    QvErr openInvocation();
+    // One run of the filter's engine on `block` inside a plug-in message: as the dialog's
+    // preview (`finalRun` 0, `previewCurrent` 1) or as the host's Go (`finalRun` 1).
+    QvErr preview(void* block);
+    QvErr finalRun(void* block);
+    // Whether the shell's selection list is released (not gathered, no handle held).
+    bool selectionReleased() const;
+    // Releases the selection list, as a run's end does.
+    void releaseSelection();
+
     struct Message {
         std::string caller, selector;
         QvErr result = kQvNoErr;
