@@ -408,6 +408,47 @@ TEST(DocumentEnvelope, TakesTheFirstArtsPlaceAndKeepsIds) {
     EXPECT_EQ(none, kNoArt);
 }
 
+TEST(DocumentEnvelope, EnvelopedArtKeepsThePaintItWasDrawnWith) {
+    // A compound path at half opacity, multiplied, even-odd, red: its member drawn alone in
+    // an envelope is painted the same; a lone path keeps its own paint. Undo puts it back.
+    Drawing w;
+    Document& d = w.d;
+    {
+        Art& c = d.modify(w.compound);
+        c.opacity = 0.5;
+        c.blendMode = 1;
+        c.style.evenOdd = true;
+        c.style.fill = Color{5, {1, 0, 0, 0}, {}};
+        Art& p = d.modify(w.path);
+        p.opacity = 0.25;
+        p.blendMode = 3;
+        p.style.strokePaint = true;
+    }
+    const Art compoundBefore = *d.find(w.compound);
+    const Art pathBefore = *d.find(w.path);
+    const Art memberBefore = *d.find(w.member1);
+    struct Case {
+        ArtId art;
+        const Art& paintedAs;
+    };
+    for (const Case& c : {Case{w.member1, compoundBefore}, Case{w.path, pathBefore}}) {
+        d.begin();
+        const ArtId shape = d.duplicate(c.art, w.layer, 0);
+        ArtId env = kNoArt;
+        ASSERT_EQ(d.makeEnvelope(std::span(&c.art, 1), shape, Warp{}, env), 0);
+        d.commit();
+        const Art& a = *d.find(c.art);
+        EXPECT_EQ(a.parent, env);
+        EXPECT_EQ(a.opacity, c.paintedAs.opacity);
+        EXPECT_EQ(a.blendMode, c.paintedAs.blendMode);
+        EXPECT_EQ(a.style, c.paintedAs.style);
+        EXPECT_EQ(d.find(env)->opacity, 1);  // applied once, not twice
+        ASSERT_TRUE(d.undo());
+    }
+    EXPECT_EQ(*d.find(w.member1), memberBefore);
+    EXPECT_EQ(*d.find(w.compound), compoundBefore);
+}
+
 TEST(DocumentTransform, MapsPointsAndScalesWidthsOnlyWhenAsked) {
     Drawing w;
     Document& d = w.d;

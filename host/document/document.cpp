@@ -417,7 +417,21 @@ Status Document::makeEnvelope(std::span<const ArtId> arts, ArtId shape, const Wa
     e.warp = options;
     e.warp.style = 0;
     move(shape, env, 0);
-    for (ArtId a : arts) move(a, env, find(env)->children.size());
+    for (ArtId a : arts) {
+        // A compound path's member painted with the compound path's style, opacity and
+        // blend mode; alone in the envelope it takes them along.
+        const Art* owner = find(find(a)->parent);
+        if (owner && owner->type == ArtType::CompoundPath) {
+            const Style style = owner->style;
+            const double opacity = owner->opacity;
+            const int blend = owner->blendMode;
+            Art& member = modify(a);
+            member.style = style;
+            member.opacity = opacity;
+            member.blendMode = blend;
+        }
+        move(a, env, find(env)->children.size());
+    }
     envelope = env;
     return kOk;
 }
