@@ -18,6 +18,7 @@
 #include "svg/geometry.h"
 #include "svg/style.h"
 #include "svg/svg.h"
+#include "warp/warp.h"
 
 namespace fs = std::filesystem;
 using namespace qv;
@@ -951,6 +952,124 @@ TEST(Corpus, CorpusIsPresent) {
 }
 
 // --- Bad input ---------------------------------------------------------------------------
+
+// --- Warped envelopes --------------------------------------------------------------------
+
+// A rect (with a transform and a class rule) and a compound path in one envelope whose shape
+// is a third path: a warp is drawn as plain paths without ids, mapped from the art as the
+// file holds it; reopening gives the live envelope back and saving again the same bytes.
+// Envelopes without a warp to show keep their art as it is.
+TEST(WarpedEnvelopes, DrawTheWarpAndReopenLive) {
+    struct Row {
+        int style;
+        double bend, horizontal, vertical;
+        bool rotate, drawn;
+    };
+    const std::vector<Row> rows{
+        {0, 0.5, 0, 0, false, false},     {4, 0, 0, 0, false, false},
+        {1, 0.5, 0, 0, false, true},      {2, -0.5, 0.2, 0, true, true},
+        {3, 0.5, 0, -0.3, false, true},   {4, 0.5, 0, 0, true, true},
+        {5, -0.5, 0, 0, false, true},     {6, 0.5, 0, 0, false, true},
+        {7, 0.5, 0, 0, true, true},       {8, 0.5, 0, 0, false, true},
+        {9, -0.5, 0, 0, false, true},     {10, 0.5, 0, 0, false, true},
+        {11, 0.5, 0, 0, false, true},     {12, 0.5, 0, 0, false, true},
+        {13, -0.5, 0, 0, false, true},    {14, 0.5, 0, 0, false, true},
+        {15, 0.5, 0.4, 0.4, false, true},
+    };
+    TempDir tmp;
+    std::vector<unsigned char> unwarped;
+    for (const Row& row : rows) {
+        SCOPED_TRACE("style " + std::to_string(row.style));
+        auto d = load(wrap(
+            R"~(<style>.k { stroke: #0000ff; stroke-width: 2 }</style>)~"
+            R"~(<g id="L" inkscape:groupmode="layer">)~"
+            R"~(<rect id="r" class="k" transform="translate(5,0)" x="10" y="20" width="50" height="30" style="fill:#123456;opacity:0.7"/>)~"
+            R"~(<path id="c" d="M 20,60 L 80,60 L 80,90 L 20,90 Z M 30,70 L 70,70 L 70,80 L 30,80 Z" fill-rule="evenodd" fill="#ff0000"/>)~"
+            R"~(<path id="shape" d="M 10,10 L 90,10 L 90,95 L 10,95 Z"/></g>)~"));
+        const ArtId rect = byId(d, "r")->id, compound = byId(d, "c")->id;
+        const ArtId shape = byId(d, "shape")->id;
+        ArtId env = doc::kNoArt;
+        const ArtId held[] = {rect, compound};
+        ASSERT_EQ(d.makeEnvelope(held, shape, doc::Warp{}, env), 0);
+        doc::Warp& w = d.modify(env).warp;
+        w.style = row.style;
+        w.bend = row.bend;
+        w.horizontal = row.horizontal;
+        w.vertical = row.vertical;
+        w.rotate90 = row.rotate;
+        const std::vector<Subpath> original = geometry(d);
+        auto text = svg::exportSvgText(d);
+        ASSERT_TRUE(text) << text.error().message;
+        EXPECT_EQ(text->find("envelope-warped") != std::string::npos, row.drawn);
+
+        // The view: the paths that came without ids, read as plain art.
+        std::string plain = *text;
+        for (const char* role : {"data-qv-envelope=\"1\"", "data-qv-role=\"envelope-warped\""}) {
+            if (auto at = plain.find(role); at != std::string::npos)
+                plain.replace(at, std::string(role).size(), "data-x=\"1\"");
+        }
+        const auto viewDoc = load(plain);
+        std::vector<const doc::Art*> view;
+        for (ArtType t : {ArtType::Path, ArtType::CompoundPath}) {
+            for (const doc::Art* a : arts(viewDoc, t)) {
+                if (a->svgId.empty() && viewDoc.find(a->parent)->type != ArtType::CompoundPath)
+                    view.push_back(a);
+            }
+        }
+        ASSERT_EQ(view.size(), row.drawn ? 2u : 0u);
+        if (row.drawn) {
+            const warp::Warp warp(w, *d.bounds(shape));
+            std::size_t in = 0, out = 0;
+            for (const doc::Art* a : view) {
+                const bool isCompound = a->type == ArtType::CompoundPath;
+                const doc::Art& source = *d.find(isCompound ? compound : rect);
+                std::vector<const doc::Art*> got, want;
+                if (isCompound) {
+                    for (ArtId m : a->children) got.push_back(viewDoc.find(m));
+                    for (ArtId m : source.children) want.push_back(d.find(m));
+                } else {
+                    got.push_back(a);
+                    want.push_back(&source);
+                }
+                ASSERT_EQ(got.size(), want.size());
+                // (Written, like all new geometry, at the single precision the plug-ins see.)
+                for (std::size_t i = 0; i < got.size(); ++i) {
+                    const auto mapped = warp::warpPath(warp, want[i]->segments, want[i]->closed);
+                    EXPECT_TRUE(nearGeometry({{got[i]->segments, got[i]->closed}},
+                                             {{mapped, want[i]->closed}}, 1e-4));
+                    in += want[i]->segments.size();
+                    out += mapped.size();
+                }
+                // Painted as the art: fill, the class's stroke, opacity, fill rule.
+                EXPECT_EQ(a->style, source.style);
+                EXPECT_EQ(a->opacity, source.opacity);
+            }
+            EXPECT_LE(out, 6 * in);
+        }
+
+        // Reopened: the live envelope, its art as it was; saved again: the same bytes.
+        auto e = load(*text);
+        auto envs = arts(e, ArtType::Envelope);
+        ASSERT_EQ(envs.size(), 1u);
+        EXPECT_EQ(envs[0]->warp, w);
+        ASSERT_EQ(envs[0]->children.size(), 3u);
+        EXPECT_EQ(e.find(envs[0]->children[0])->svgId, "shape");
+        EXPECT_EQ(e.find(envs[0]->children[1])->svgId, "r");
+        EXPECT_EQ(e.find(envs[0]->children[2])->svgId, "c");
+        EXPECT_TRUE(nearGeometry(geometry(e), original, 1e-9));
+        auto again = svg::exportSvgText(e);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(*again, *text);
+
+        // The preview shows it: the warped drawing's pixels differ from the unwarped one's.
+        const auto px = pixels(*text, tmp, "style" + std::to_string(row.style));
+        ASSERT_FALSE(px.empty());
+        if (row.style == 0) unwarped = px;
+        if (row.drawn) {
+            EXPECT_NE(px, unwarped);
+        }
+    }
+}
 
 TEST(BadInput, EachErrorNamesTheFileAndTheElementAndWritesNothing) {
     TempDir tmp;

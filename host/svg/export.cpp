@@ -18,6 +18,7 @@
 
 #include "svg/internal.h"
 #include "svg/svg.h"
+#include "warp/warp.h"
 
 namespace qv::svg {
 
@@ -91,6 +92,8 @@ class Exporter {
     // and for copies (the document clears their svgId; they carry the original's id
     // attribute).
     std::string idFor(const Art& a, const char* stem, const Attributes& attrs, bool isNew) {
+        // The warped view is drawn again at every save: it carries no ids.
+        if (inWarped_) return std::string();
         if (inSymbol_) {
             // Symbol art keeps an id of its own that the drawing does not use.
             if (!a.svgId.empty() && !documentIds_.count(a.svgId) &&
@@ -138,6 +141,10 @@ class Exporter {
     void appendKept(pugi::xml_node e, const Art& a);  // a shape element's kept content
     void writeContainer(pugi::xml_node parent, const Art& a, const Lookup& find,
                         const Computed& ctx, const Matrix& ctm, int depth);
+    void writeEnvelopeContent(pugi::xml_node e, const Art& a, const Lookup& find,
+                              const Computed& inner, const Matrix& m, int depth);
+    std::optional<doc::Rect> recordedBounds(const Art& a, const Lookup& find) const;
+    void warpedCopy(const Art& a, const Lookup& find, const warp::Warp& w, std::vector<Art>& out);
 
     double percentBase() const { return std::hypot(frame_.width, frame_.height) / std::sqrt(2.0); }
 
@@ -151,6 +158,11 @@ class Exporter {
     std::set<std::string> used_;
     std::map<std::string, int> counters_;
     bool inSymbol_ = false;
+    // Inside an envelope, each path's geometry as a reader of the written file gets it (the
+    // warped view is drawn from that, so that reopening and saving again draws it the same).
+    int envelopeDepth_ = 0;
+    bool inWarped_ = false;
+    std::map<const Art*, std::vector<Subpath>> readBack_;
     std::set<std::string> symbolIds_;
     std::set<std::string> documentIds_;
     bool needInkscape_ = false, needSodipodi_ = false;
@@ -271,6 +283,15 @@ void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find
     want.blendMode = a.blendMode;
     applyStyle(attrs, ctx, want, kind_, percentBase(), decimals_, isNew, &sheet_, local);
     setId(attrs, idFor(a, "path", attrs, isNew));
+    if (envelopeDepth_ > 0 && !inWarped_) {
+        Matrix written;
+        if (!elementTransform(attrs, written, nullptr)) written = Matrix{};
+        std::vector<Subpath> back;
+        if (shapeGeometry(local, attrs, ctm * written, {frame_.width, frame_.height}, back,
+                          nullptr)) {
+            readBack_[&a] = std::move(back);
+        }
+    }
     pugi::xml_node e = appendElement(parent, name, depth);
     setAttributes(e, attrs);
     if (!a.opaqueXml.empty()) appendKept(e, a);
@@ -380,21 +401,176 @@ void Exporter::writeContainer(pugi::xml_node parent, const Art& a, const Lookup&
     const Computed inner = computeStyle(attrs, ctx, kind_, percentBase(), &sheet_, local);
     const Matrix m = ctm * own;
     if (a.type == ArtType::Envelope && !a.children.empty()) {
-        // The envelope's shape first, in a hidden wrapper; then the enveloped art.
-        if (const Art* shape = find(a.children.front())) {
-            pugi::xml_node w = appendElement(e, prefix_ + "g", depth + 1);
-            w.append_attribute("data-qv-role").set_value("envelope-shape");
-            w.append_attribute("style").set_value("display:none");
-            writeArt(w, *shape, find, inner, m, depth + 2);
-            indent(w, depth + 1);
-        }
-        for (std::size_t i = a.children.size(); i-- > 1;) {
-            if (const Art* k = find(a.children[i])) writeArt(e, *k, find, inner, m, depth + 1);
-        }
+        ++envelopeDepth_;
+        writeEnvelopeContent(e, a, find, inner, m, depth);
+        --envelopeDepth_;
     } else {
         writeChildren(e, a, find, inner, m, depth + 1);
     }
     if (e.first_child()) indent(e, depth);
+}
+
+void Exporter::writeEnvelopeContent(pugi::xml_node e, const Art& a, const Lookup& find,
+                                    const Computed& inner, const Matrix& m, int depth) {
+    // The envelope's shape first, in a hidden wrapper.
+    const Art* shape = find(a.children.front());
+    if (shape) {
+        pugi::xml_node w = appendElement(e, prefix_ + "g", depth + 1);
+        w.append_attribute("data-qv-role").set_value("envelope-shape");
+        w.append_attribute("style").set_value("display:none");
+        writeArt(w, *shape, find, inner, m, depth + 2);
+        indent(w, depth + 1);
+    }
+    const std::optional<doc::Rect> box =
+        shape && !inWarped_ ? recordedBounds(*shape, find) : std::nullopt;
+    if (!box || !warp::warps(a.warp)) {
+        // No warp to show: the enveloped art as it is.
+        for (std::size_t i = a.children.size(); i-- > 1;) {
+            if (const Art* k = find(a.children[i])) writeArt(e, *k, find, inner, m, depth + 1);
+        }
+        return;
+    }
+    // A warp: the art as it is in a hidden wrapper (what qvhost reads back), then the warped
+    // view as plain paths, which every viewer draws and qvhost skips when reading.
+    pugi::xml_node hidden = appendElement(e, prefix_ + "g", depth + 1);
+    hidden.append_attribute("data-qv-role").set_value("envelope-art");
+    hidden.append_attribute("style").set_value("display:none");
+    for (std::size_t i = a.children.size(); i-- > 1;) {
+        if (const Art* k = find(a.children[i])) writeArt(hidden, *k, find, inner, m, depth + 2);
+    }
+    indent(hidden, depth + 1);
+
+    const warp::Warp w(a.warp, *box);
+    pugi::xml_node view = appendElement(e, prefix_ + "g", depth + 1);
+    view.append_attribute("data-qv-role").set_value("envelope-warped");
+    std::vector<Art> copies;  // ids are positions + 1; children refer to them
+    std::vector<ArtId> tops;  // back to front, as written
+    for (std::size_t i = a.children.size(); i-- > 1;) {
+        if (const Art* k = find(a.children[i])) {
+            const std::size_t before = copies.size();
+            warpedCopy(*k, find, w, copies);
+            if (copies.size() > before) tops.push_back(copies.back().id);
+        }
+    }
+    const Lookup copyFind = [&copies](ArtId id) -> const Art* {
+        return id >= 1 && id <= copies.size() ? &copies[id - 1] : nullptr;
+    };
+    inWarped_ = true;
+    for (ArtId t : tops) writeArt(view, *copyFind(t), copyFind, inner, m, depth + 2);
+    inWarped_ = false;
+    indent(view, depth + 1);
+}
+
+std::optional<doc::Rect> Exporter::recordedBounds(const Art& a, const Lookup& find) const {
+    std::optional<doc::Rect> r;
+    if (auto it = readBack_.find(&a); it != readBack_.end()) {
+        for (const Subpath& sp : it->second) {
+            const auto& s = sp.segments;
+            if (s.empty()) continue;
+            doc::Rect b = doc::Rect::of(s[0].p);
+            const std::size_t pieces = sp.closed ? s.size() : s.size() - 1;
+            for (std::size_t i = 0; i < pieces; ++i) {
+                const doc::Segment& p = s[i];
+                const doc::Segment& q = s[(i + 1) % s.size()];
+                b.include(doc::Bezier{p.p, p.out, q.in, q.p}.bounds());
+            }
+            r = doc::unite(r, b);
+        }
+        return r;
+    }
+    if (a.type == ArtType::Group) {
+        for (ArtId c : a.children)
+            if (const Art* k = find(c)) r = doc::unite(r, recordedBounds(*k, find));
+    }
+    return r;
+}
+
+// A copy of `a` and its descendants for the warped view, appended to `out` children first
+// (the copy itself last): paths mapped through the warp from their written geometry,
+// containers copied, opaque art as it is without its ids.
+void Exporter::warpedCopy(const Art& a, const Lookup& find, const warp::Warp& w,
+                          std::vector<Art>& out) {
+    Art copy = a;
+    copy.svgId.clear();
+    copy.children.clear();
+    copy.selected = false;
+    removeAttribute(copy.svgAttributes, "id");
+    auto place = [&out](Art art) {
+        art.id = static_cast<ArtId>(out.size() + 1);
+        out.push_back(std::move(art));
+        return out.back().id;
+    };
+    auto warped = [&w](const Subpath& sp) { return warp::warpPath(w, sp.segments, sp.closed); };
+    switch (a.type) {
+        case ArtType::Path: {
+            auto it = readBack_.find(&a);
+            if (it == readBack_.end() || it->second.size() != 1) return;
+            copy.segments = warped(it->second.front());
+            copy.closed = it->second.front().closed;
+            copy.opaqueXml.clear();  // a shape's title or animation stays with the original
+            place(std::move(copy));
+            return;
+        }
+        case ArtType::CompoundPath: {
+            auto it = readBack_.find(&a);
+            if (it == readBack_.end()) return;
+            copy.opaqueXml.clear();
+            // The members' style, which the writer consults, as the first member has it.
+            doc::Style memberStyle = a.style;
+            for (ArtId c : a.children) {
+                if (const Art* k = find(c); k && k->type == ArtType::Path) {
+                    memberStyle = k->style;
+                    break;
+                }
+            }
+            for (const Subpath& sp : it->second) {
+                Art member;
+                member.type = ArtType::Path;
+                member.style = memberStyle;
+                member.segments = warped(sp);
+                member.closed = sp.closed;
+                copy.children.push_back(place(std::move(member)));
+            }
+            place(std::move(copy));
+            return;
+        }
+        case ArtType::Opaque: {
+            // Text, images and the like cannot be warped: drawn as they are, without ids.
+            pugi::xml_document frag;
+            const unsigned flags = pugi::parse_full | pugi::parse_ws_pcdata | pugi::parse_fragment;
+            if (!frag.load_buffer(a.opaqueXml.data(), a.opaqueXml.size(), flags,
+                                  pugi::encoding_utf8)) {
+                return;
+            }
+            for (pugi::xpath_node x : frag.select_nodes("descendant-or-self::*[@id]"))
+                x.node().remove_attribute("id");
+            std::ostringstream os;
+            for (pugi::xml_node n : frag.children()) n.print(os, "", pugi::format_raw);
+            copy.opaqueXml = os.str();
+            place(std::move(copy));
+            return;
+        }
+        default: {
+            // Groups, and envelopes inside the envelope (drawn as the art they hold).
+            std::vector<ArtId> kids;
+            const std::size_t first = a.type == ArtType::Envelope ? 1 : 0;
+            for (std::size_t i = first; i < a.children.size(); ++i) {
+                if (const Art* k = find(a.children[i])) {
+                    const std::size_t before = out.size();
+                    warpedCopy(*k, find, w, out);
+                    if (out.size() > before) kids.push_back(out.back().id);
+                }
+            }
+            if (copy.type == ArtType::Envelope) {
+                copy.type = ArtType::Group;
+                copy.svgElement.clear();
+                copy.svgAttributes.clear();
+            }
+            copy.children = std::move(kids);
+            place(std::move(copy));
+            return;
+        }
+    }
 }
 
 std::string Exporter::run() {

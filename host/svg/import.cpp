@@ -269,6 +269,19 @@ std::optional<Node> Importer::element(pugi::xml_node e, const Computed& ctx, con
         a.warp.rotate90 = num("data-qv-warp-rotate90", 0, 0, 1) != 0;
         a.warp.fidelity = static_cast<int>(num("data-qv-envelope-fidelity", 50, 0, 100));
         a.warp.flags = static_cast<int>(num("data-qv-envelope-flags", 0, -kIntMax, kIntMax));
+        // A warped envelope keeps its art in a hidden wrapper, read in its place, and draws
+        // the warp in a view of its own, which the next save draws again.
+        std::vector<pugi::xml_node> wrappers;
+        for (pugi::xml_node k : e.children(e.name())) wrappers.push_back(k);
+        for (pugi::xml_node k : wrappers) {
+            const std::string_view role = k.attribute("data-qv-role").value();
+            if (role == "envelope-warped") {
+                e.remove_child(k);
+            } else if (role == "envelope-art") {
+                while (pugi::xml_node inside = k.first_child()) e.insert_move_before(inside, k);
+                e.remove_child(k);
+            }
+        }
         // The shape: the one element inside the first child marked as such.
         std::optional<Node> shapeNode;
         for (pugi::xml_node k : e.children(e.name())) {
