@@ -422,6 +422,50 @@ TEST_F(ApplyTest, TheKeptBlockRoundTripsThroughTheStateFile) {
     EXPECT_EQ(host::StateFile::load(state).entries().size(), 2u);
 }
 
+// --- Warp envelopes ------------------------------------------------------------------------
+
+// Angulon with "Warp [R]" on: every path goes into a warped envelope. The saved file draws the
+// warps and holds the art as it was; opened again and saved it gives the same bytes. The
+// enveloped art keeps the paint it was drawn with, also when it was a compound path's member.
+TEST_F(ApplyTest, WarpEnvelopesSaveDrawnAndReopenTheSame) {
+    requireAngulon();
+    const fs::path paint = fs::path(QV_TEST_DATA_DIR) / "cli" / "compound-paint.svg";
+    const fs::path example = fs::path(QV_EXAMPLES_DIR) / "shapes.svg";
+    for (const fs::path& input : {paint, example}) {
+        SCOPED_TRACE(input.filename().string());
+        ApplyRequest run;
+        run.plugin = angulon();
+        run.document = input;
+        run.seed = 5;
+        run.events = script(
+            {adm::parseScriptAction("--page", "3"), adm::parseScriptAction("--check", "27=1")});
+        run.output = dir / "warped.svg";
+        const ApplyOutcome outcome = host::applyFilter(std::move(run));
+        ASSERT_TRUE(outcome.applied()) << outcome.message;
+        const std::string saved = slurp(dir / "warped.svg");
+        EXPECT_NE(saved.find("data-qv-role=\"envelope-warped\""), std::string::npos);
+        const doc::Document reopened = parse(saved);
+        EXPECT_EQ(svgOf(reopened), saved);
+
+        const doc::Document& d = outcome.document;
+        std::size_t enveloped = 0;
+        for (doc::ArtId id : d.walk(d.root())) {
+            const doc::Art& env = *d.find(id);
+            if (env.type != doc::ArtType::Envelope) continue;
+            for (std::size_t i = 1; i < env.children.size(); ++i) {
+                const doc::Art& art = *d.find(env.children[i]);
+                if (input != paint) continue;
+                ++enveloped;
+                const bool lone = art.svgId == "lone";
+                EXPECT_EQ(art.opacity, lone ? 0.25 : 0.5);
+                EXPECT_EQ(art.blendMode, lone ? 2 : 1);  // screen, multiply
+                EXPECT_EQ(art.style.evenOdd, !lone);
+            }
+        }
+        EXPECT_EQ(enveloped, input == paint ? 3u : 0u);  // two members and the lone path
+    }
+}
+
 // --- Outputs -------------------------------------------------------------------------------
 
 TEST_F(ApplyTest, OutputsAreWrittenAllOrNone) {

@@ -5,5 +5,6 @@ add_dependencies(session_test QV27_TestPlugin QV27_Angulon)
 
 # The apply operation: open, select, run or repeat, keep the parameter blocks, save.
 qv_add_test(apply_test SOURCES apply_test.cpp LIBS qv_session qv_svg)
-target_compile_definitions(apply_test PRIVATE QV_TEST_PLUGIN_DIR="${QV_TEST_PLUGIN_DIR}")
+target_compile_definitions(apply_test PRIVATE QV_TEST_PLUGIN_DIR="${QV_TEST_PLUGIN_DIR}"
+                           QV_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 add_dependencies(apply_test QV27_TestPlugin QV27_Angulon)

@@ -706,6 +706,26 @@ TEST(Export, OuterHandlesOfOpenPathsAreKept) {
     // A record that no longer fits the path data is ignored.
     auto stale = load(wrap(R"~(<path id="q" data-qv-ends="1 1 2 2;-" d="M 0,0 L 5,0"/>)~"));
     EXPECT_EQ(byId(stale, "q")->segments.front().in, (Point{0, 100}));
+    // Changed geometry replaces the record it was read with: handles moved back onto their
+    // anchors leave none, moved elsewhere leave one new record, never the old one beside it.
+    for (const Point handle : {Point{0, 100}, Point{7, 50}}) {
+        auto f = load(*text);
+        auto& path = f.modify(f.find(byId(f, "p")->children[0])->id);
+        path.segments.front().in = handle;
+        path.segments.back().out = path.segments.back().p;
+        auto out = svg::exportSvgText(f);
+        ASSERT_TRUE(out);
+        const bool moved = handle.h != 0;
+        const auto first = out->find("data-qv-ends");
+        EXPECT_EQ(first != std::string::npos, moved);
+        if (first != std::string::npos) {
+            EXPECT_EQ(out->find("data-qv-ends", first + 1), std::string::npos);
+        }
+        auto g = load(*out);
+        const doc::Art* back = g.find(byId(g, "p")->children[0]);
+        EXPECT_EQ(back->segments.front().in, handle);
+        EXPECT_EQ(back->segments.back().out, back->segments.back().p);
+    }
 }
 
 TEST(Export, NewAndDuplicatedArtGetFreshUniqueIds) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -251,6 +252,8 @@ void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find
         const std::string d = writePathData(local, decimals_);
         const std::string ends = endsText(local, decimals_);
         for (auto& kv : attrs) {
+            // The old data-qv-ends described the old path data: the new one takes its place.
+            if (kv.first == "data-qv-ends") continue;
             if (isGeometryAttribute(name, kv.first) || isDerivedGeometryAttribute(kv.first)) {
                 if (!placed && isGeometryAttribute(name, kv.first)) {
                     out.emplace_back("d", d);
@@ -423,7 +426,14 @@ void Exporter::writeEnvelopeContent(pugi::xml_node e, const Art& a, const Lookup
     }
     const std::optional<doc::Rect> box =
         shape && !inWarped_ ? recordedBounds(*shape, find) : std::nullopt;
-    if (!box || !warp::warps(a.warp)) {
+    // The numbers as the file holds them (and a reader gets them back), so that reopening
+    // and saving again draws the same view.
+    doc::Warp numbers = a.warp;
+    for (double* v : {&numbers.bend, &numbers.horizontal, &numbers.vertical}) {
+        const std::optional<double> written = parseNumber(formatNumber(*v, 15));
+        *v = std::clamp(written ? *written : 0.0, -1.0, 1.0);
+    }
+    if (!box || !warp::warps(numbers)) {
         // No warp to show: the enveloped art as it is.
         for (std::size_t i = a.children.size(); i-- > 1;) {
             if (const Art* k = find(a.children[i])) writeArt(e, *k, find, inner, m, depth + 1);
@@ -440,7 +450,7 @@ void Exporter::writeEnvelopeContent(pugi::xml_node e, const Art& a, const Lookup
     }
     indent(hidden, depth + 1);
 
-    const warp::Warp w(a.warp, *box);
+    const warp::Warp w(numbers, *box);
     pugi::xml_node view = appendElement(e, prefix_ + "g", depth + 1);
     view.append_attribute("data-qv-role").set_value("envelope-warped");
     std::vector<Art> copies;  // ids are positions + 1; children refer to them

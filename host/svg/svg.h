@@ -16,6 +16,10 @@
 // - Envelopes: <g data-qv-envelope="1" data-qv-warp-style/-bend/-horizontal/-vertical/
 //   -rotate90 data-qv-envelope-fidelity/-flags>, its first child a hidden
 //   <g data-qv-role="envelope-shape"> holding the envelope's shape, then the enveloped art.
+//   With a warp to show, the art goes into a hidden <g data-qv-role="envelope-art"> and the
+//   warp is drawn after it, as plain paths without ids, in <g data-qv-role="envelope-warped">:
+//   import reads the art and skips the drawing, export draws it again from the art as the
+//   file holds it, so that a file saved again is the same.
 // - Symbols: <defs data-qv-symbols="1"> at the end of the root, one
 //   <symbol data-qv-name="NAME"> per symbol holding its art in artwork coordinates.
 // - An open subpath's first incoming and last outgoing handle, which path data cannot hold:
