@@ -1005,11 +1005,13 @@ TEST(WarpedEnvelopes, DrawTheWarpAndReopenLive) {
             R"~(<g id="L" inkscape:groupmode="layer">)~"
             R"~(<rect id="r" class="k" transform="translate(5,0)" x="10" y="20" width="50" height="30" style="fill:#123456;opacity:0.7"/>)~"
             R"~(<path id="c" d="M 20,60 L 80,60 L 80,90 L 20,90 Z M 30,70 L 70,70 L 70,80 L 30,80 Z" fill-rule="evenodd" fill="#ff0000"/>)~"
+            R"~(<text id="t" x="40" y="50">A<tspan id="ts">b</tspan></text>)~"
             R"~(<path id="shape" d="M 10,10 L 90,10 L 90,95 L 10,95 Z"/></g>)~"));
         const ArtId rect = byId(d, "r")->id, compound = byId(d, "c")->id;
+        const ArtId label = byId(d, "t")->id;
         const ArtId shape = byId(d, "shape")->id;
         ArtId env = doc::kNoArt;
-        const ArtId held[] = {rect, compound};
+        const ArtId held[] = {rect, compound, label};
         ASSERT_EQ(d.makeEnvelope(held, shape, doc::Warp{}, env), 0);
         doc::Warp& w = d.modify(env).warp;
         w.style = row.style;
@@ -1072,11 +1074,23 @@ TEST(WarpedEnvelopes, DrawTheWarpAndReopenLive) {
         auto envs = arts(e, ArtType::Envelope);
         ASSERT_EQ(envs.size(), 1u);
         EXPECT_EQ(envs[0]->warp, w);
-        ASSERT_EQ(envs[0]->children.size(), 3u);
+        ASSERT_EQ(envs[0]->children.size(), 4u);
         EXPECT_EQ(e.find(envs[0]->children[0])->svgId, "shape");
         EXPECT_EQ(e.find(envs[0]->children[1])->svgId, "r");
         EXPECT_EQ(e.find(envs[0]->children[2])->svgId, "c");
+        EXPECT_EQ(e.find(envs[0]->children[3])->svgId, "t");
         EXPECT_TRUE(nearGeometry(geometry(e), original, 1e-9));
+        // Text cannot be warped: the view draws it as it is, without its ids, which stay
+        // unique in the file.
+        auto count = [&](const std::string& what) {
+            std::size_t n = 0;
+            for (auto at = text->find(what); at != std::string::npos; at = text->find(what, at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(count("<text"), row.drawn ? 2u : 1u);
+        EXPECT_EQ(count("id=\"t\""), 1u);
+        EXPECT_EQ(count("id=\"ts\""), 1u);
         auto again = svg::exportSvgText(e);
         ASSERT_TRUE(again);
         EXPECT_EQ(*again, *text);
