@@ -1,6 +1,7 @@
 #include "svg/geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -475,27 +476,72 @@ double shortestSingle(double v) {
     return shortest;
 }
 
-std::string formatNumber(double v, int decimals) {
-    const double mag = std::fabs(v);
-    int intDigits = mag >= 1 ? static_cast<int>(std::floor(std::log10(mag))) + 1 : 0;
-    int dec = std::clamp(std::min(decimals, 15 - intDigits), 0, 17);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", dec, v);
-    std::string s(buf);
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
+namespace {
+
+// 10^k for k = 0 .. 22, each exact in double precision.
+constexpr std::array<double, 23> kPowersOfTen = [] {
+    std::array<double, 23> p{};
+    double x = 1;
+    for (double& e : p) {
+        e = x;
+        x *= 10;
     }
-    if (s == "-0") s = "0";
+    return p;
+}();
+
+// The number of digits before the decimal point as floor(log10(mag)) + 1 counts them (0 below
+// 1). A table gives it for most values; where log10's rounding could differ from the exact
+// count (a value within a few ulps below a power of ten, or beyond the table), log10 decides.
+int integerDigits(double mag) {
+    if (!(mag >= 1)) return 0;
+    if (mag >= kPowersOfTen.back()) return static_cast<int>(std::floor(std::log10(mag))) + 1;
+    const auto above = std::upper_bound(kPowersOfTen.begin(), kPowersOfTen.end(), mag);
+    const int digits = static_cast<int>(above - kPowersOfTen.begin());
+    if (mag == above[-1] || mag > *above * (1 - 1e-14))
+        return static_cast<int>(std::floor(std::log10(mag))) + 1;
+    return digits;
+}
+
+}  // namespace
+
+void appendNumber(std::string& out, double v, int decimals) {
+    const int dec = std::clamp(std::min(decimals, 15 - integerDigits(std::fabs(v))), 0, 17);
+    // Fixed notation with `dec` decimals prints the digits printf's "%.*f" prints.
+    char buf[400];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, dec);
+    if (ec != std::errc()) {  // only for magnitudes far beyond any drawing
+        char big[400];
+        std::snprintf(big, sizeof big, "%.*f", dec, v);
+        out.append(big);
+        return;
+    }
+    char* last = end;
+    if (std::find(buf, end, '.') != end) {
+        while (last[-1] == '0') --last;
+        if (last[-1] == '.') --last;
+    }
+    if (last - buf == 2 && buf[0] == '-' && buf[1] == '0') {
+        out.push_back('0');
+        return;
+    }
+    out.append(buf, last);
+}
+
+std::string formatNumber(double v, int decimals) {
+    std::string s;
+    appendNumber(s, v, decimals);
     return s;
 }
 
 std::string writePathData(const std::vector<Subpath>& subpaths, int decimals) {
     std::string out;
+    std::size_t anchors = 0;
+    for (const Subpath& sp : subpaths) anchors += sp.segments.size() + 1;
+    out.reserve(anchors * 48);
     auto pt = [&](Point p) {
-        out += formatNumber(p.h, decimals);
+        appendNumber(out, p.h, decimals);
         out += ',';
-        out += formatNumber(p.v, decimals);
+        appendNumber(out, p.v, decimals);
     };
     // Every segment is a cubic, absolute: a straight one has its handles on its anchors.
     auto seg = [&](const Segment& a, const Segment& b) {
