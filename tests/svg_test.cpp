@@ -5,6 +5,8 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -318,7 +320,8 @@ TEST(PathData, WrittenDataReadsBackTheSameCoordinates) {
 
 // Numbers print as "%.*f" with at most `decimals` decimals and 15 significant digits, trailing
 // zeros and "-0" dropped: the rule written out with printf, checked on values of every
-// magnitude, near powers of ten and at the ends of float noise.
+// magnitude, near powers of ten and at the ends of float noise. Each text reads back as the
+// double from_chars makes of it.
 TEST(PathData, NumbersPrintTheDigitsOfThePrintfRule) {
     auto reference = [](double v, int decimals) {
         const double mag = std::fabs(v);
@@ -375,6 +378,8 @@ TEST(PathData, NumbersPrintTheDigitsOfThePrintfRule) {
         const double v = (unit - 0.5) * std::pow(10.0, static_cast<int>(x % 24) - 8);
         values.push_back(v);
         values.push_back(static_cast<float>(v));
+        values.push_back(std::round(v * 1000) / 1000);  // as files hold them
+        values.push_back(std::round(v * 1e9) / 1e9);
     }
     for (double v : values) {
         for (int decimals : {0, 1, 3, 6, 9, 11, 15}) {
@@ -383,6 +388,14 @@ TEST(PathData, NumbersPrintTheDigitsOfThePrintfRule) {
             ASSERT_EQ(svg::formatNumber(v, decimals), reference(v, decimals))
                 << std::hexfloat << v << " with " << decimals << " decimals";
             ASSERT_EQ(appended, "x" + reference(v, decimals));
+            // Read back: the same double as from_chars gives for the text.
+            const std::string text = reference(v, decimals);
+            double expected = 0;
+            std::from_chars(text.data(), text.data() + text.size(), expected);
+            const auto read = svg::parseNumber(text);
+            ASSERT_TRUE(read) << text;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(expected))
+                << text;
         }
     }
 }

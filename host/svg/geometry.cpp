@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <numbers>
 
@@ -76,6 +77,10 @@ class Scanner {
         }
         std::size_t from = start;
         if (s_[from] == '+') ++from;
+        if (auto quick = plainDecimal(s_.substr(from, j - from))) {
+            i_ = j;
+            return quick;
+        }
         double v = 0;
         auto [ptr, ec] = std::from_chars(s_.data() + from, s_.data() + j, v);
         if (ec != std::errc() || ptr != s_.data() + j || !std::isfinite(v)) return std::nullopt;
@@ -89,6 +94,32 @@ class Scanner {
     }
 
   private:
+    // A number without exponent of at most 15 digits (what path data mostly holds), as the
+    // integer of its digits divided by a power of ten: both are exact doubles, so the one
+    // correctly rounded division gives what from_chars gives. Nullopt for anything else.
+    static std::optional<double> plainDecimal(std::string_view t) {
+        static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        std::size_t k = 0;
+        const bool negative = !t.empty() && t[0] == '-';
+        if (negative) ++k;
+        std::uint64_t digits = 0;
+        int count = 0, decimals = 0;
+        bool point = false;
+        for (; k < t.size(); ++k) {
+            const char ch = t[k];
+            if (ch == '.' && !point) {
+                point = true;
+                continue;
+            }
+            if (ch < '0' || ch > '9' || ++count > 15) return std::nullopt;
+            digits = digits * 10 + static_cast<std::uint64_t>(ch - '0');
+            if (point) ++decimals;
+        }
+        const double v = static_cast<double>(digits) / kTens[decimals];
+        return negative ? -v : v;
+    }
+
     std::string_view s_;
     std::size_t i_ = 0;
 };
@@ -489,6 +520,11 @@ constexpr std::array<double, 23> kPowersOfTen = [] {
     return p;
 }();
 
+// 0.5 * 10^-k for k = 0 .. 17 (rounded; used with a margin of a factor two).
+constexpr std::array<double, 18> kHalfTenths = {0.5,   0.05,  0.005, 5e-4,  5e-5,  5e-6,
+                                                5e-7,  5e-8,  5e-9,  5e-10, 5e-11, 5e-12,
+                                                5e-13, 5e-14, 5e-15, 5e-16, 5e-17, 5e-18};
+
 // The number of digits before the decimal point as floor(log10(mag)) + 1 counts them (0 below
 // 1). A table gives it for most values; where log10's rounding could differ from the exact
 // count (a value within a few ulps below a power of ten, or beyond the table), log10 decides.
@@ -505,9 +541,27 @@ int integerDigits(double mag) {
 }  // namespace
 
 void appendNumber(std::string& out, double v, int decimals) {
-    const int dec = std::clamp(std::min(decimals, 15 - integerDigits(std::fabs(v))), 0, 17);
-    // Fixed notation with `dec` decimals prints the digits printf's "%.*f" prints.
+    const double mag = std::fabs(v);
+    const int dec = std::clamp(std::min(decimals, 15 - integerDigits(mag)), 0, 17);
     char buf[400];
+    // Fast path: the shortest decimal that reads back as `v` (what files mostly hold), when it
+    // has at most `dec` decimals and the spacing of doubles at `v` is below 10^-dec. `v` then
+    // lies within half that spacing of the shortest decimal, so rounding `v` to `dec` decimals
+    // gives that decimal, and the trimmed "%.*f" text is the shortest text itself.
+    if (std::isfinite(v) && std::nextafter(mag, HUGE_VAL) - mag <= kHalfTenths[dec]) {
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+        if (ec == std::errc()) {
+            const char* point = std::find(buf, end, '.');
+            if (point == end || end - point - 1 <= dec) {
+                if (end - buf == 2 && buf[0] == '-' && buf[1] == '0')
+                    out.push_back('0');
+                else
+                    out.append(buf, end);
+                return;
+            }
+        }
+    }
+    // Fixed notation with `dec` decimals prints the digits printf's "%.*f" prints.
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, dec);
     if (ec != std::errc()) {  // only for magnitudes far beyond any drawing
         char big[400];
