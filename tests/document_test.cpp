@@ -186,6 +186,14 @@ TEST(DocumentTree, ChildrenKeepTheirOrderUnderEveryInsertionAndRemoval) {
             kids = std::move(moved);
         }
         ASSERT_EQ(kids.size(), model.size());
+        if (!model.empty()) {  // found from wherever the last search ended
+            const std::size_t k = next() % model.size();
+            ASSERT_EQ(kids.indexOf(model[k]), k);
+            if (k + 1 < model.size()) {
+                ASSERT_EQ(kids.indexOf(model[k + 1]), k + 1);
+            }
+        }
+        ASSERT_EQ(kids.indexOf(100000), kids.size());
     }
     ASSERT_EQ(kids, model);
     EXPECT_EQ(std::vector<ArtId>(kids.rbegin(), kids.rend()),

@@ -75,6 +75,24 @@ void Children::insert(std::size_t index, ArtId id) {
     buf_[head_ + index] = id;
 }
 
+std::size_t Children::indexOf(ArtId id) const {
+    const std::size_t n = size();
+    const std::size_t from = hint_ >= head_ && hint_ < buf_.size() ? hint_ - head_ : 0;
+    const ArtId* kids = buf_.data() + head_;
+    const std::size_t reach = std::max(from + 1, n - from);
+    for (std::size_t d = 0; d < reach; ++d) {
+        if (from + d < n && kids[from + d] == id) {
+            hint_ = head_ + from + d;
+            return from + d;
+        }
+        if (d > 0 && d <= from && kids[from - d] == id) {
+            hint_ = head_ + from - d;
+            return from - d;
+        }
+    }
+    return n;
+}
+
 void Children::erase(const_iterator at) {
     const auto index = static_cast<std::size_t>(at - begin());
     if (index >= size()) return;
@@ -218,8 +236,9 @@ Status Document::detach(ArtId id) {
     if (!a) return kBadParameter;
     if (a->parent == kNoArt) return kOk;
     Art& p = change(a->parent);
-    auto it = std::find(p.children.begin(), p.children.end(), id);
-    if (it != p.children.end()) p.children.erase(it);
+    const std::size_t at = p.children.indexOf(id);
+    if (at < p.children.size())
+        p.children.erase(p.children.begin() + static_cast<std::ptrdiff_t>(at));
     change(id).parent = kNoArt;
     return kOk;
 }
@@ -405,9 +424,7 @@ Status Document::placement(int order, ArtId reference, Placement& out) {
         const Art* parent = find(ref->parent);
         if (!parent) return kBadParameter;
         if (parent->id != root_ && !editable(parent->id)) return kLocked;
-        const auto pos = static_cast<std::size_t>(
-            std::find(parent->children.begin(), parent->children.end(), reference) -
-            parent->children.begin());
+        const std::size_t pos = parent->children.indexOf(reference);
         out.parent = parent->id;
         out.index = order == kPlaceAbove ? pos : pos + 1;
         return kOk;
@@ -448,8 +465,7 @@ Status Document::makeEnvelope(std::span<const ArtId> arts, ArtId shape, const Wa
         parent = find(parent->parent);
         if (!parent) return kBadParameter;
     }
-    const auto index = static_cast<std::size_t>(
-        std::find(parent->children.begin(), parent->children.end(), at) - parent->children.begin());
+    const std::size_t index = parent->children.indexOf(at);
     const ArtId env = create(ArtType::Envelope, parent->id, index);
     Art& e = modify(env);
     e.warp = options;

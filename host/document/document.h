@@ -99,7 +99,9 @@ class Children {
     Children(std::initializer_list<ArtId> ids) : buf_(ids) {}
     Children(const Children& other) : buf_(other.begin(), other.end()) {}
     Children(Children&& other) noexcept
-        : buf_(std::move(other.buf_)), head_(std::exchange(other.head_, 0)) {
+        : buf_(std::move(other.buf_)),
+          head_(std::exchange(other.head_, 0)),
+          hint_(std::exchange(other.hint_, 0)) {
         other.buf_.clear();
     }
     Children& operator=(const Children& other) {
@@ -113,6 +115,7 @@ class Children {
         if (this != &other) {
             buf_ = std::move(other.buf_);
             head_ = std::exchange(other.head_, 0);
+            hint_ = std::exchange(other.hint_, 0);
             other.buf_.clear();
         }
         return *this;
@@ -129,6 +132,10 @@ class Children {
     ArtId front() const { return buf_[head_]; }
     ArtId back() const { return buf_.back(); }
 
+    // The index of `id`, size() when it is not a child. The search starts where the last
+    // one ended and widens to both sides, so finding the neighbours of the last one found
+    // (as disposing or visiting art in order does) takes constant time.
+    std::size_t indexOf(ArtId id) const;
     // `id` as child `index` (0 = frontmost, size() = backmost).
     void insert(std::size_t index, ArtId id);
     void push_back(ArtId id) { buf_.push_back(id); }
@@ -148,6 +155,7 @@ class Children {
   private:
     std::vector<ArtId> buf_;  // [head_, size) holds the children; [0, head_) is room
     std::size_t head_ = 0;
+    mutable std::size_t hint_ = 0;  // where indexOf found the last one, in buf_
 };
 
 // One art object. Fields that do not apply to a type stay at their defaults.
