@@ -17,6 +17,7 @@
 
 #include "api/host_api.h"
 #include "apply.h"
+#include "art_changes.h"
 #include "document/document.h"
 #include "host/dialogs/events.h"
 #include "host/svg/svg.h"
@@ -129,6 +130,41 @@ struct DialogCase {
     const char* selector;
     const char* says;  // in the message, or in an event note when the run succeeds
 };
+
+// What a run changed comes from its undo step; it must equal a comparison with a copy taken
+// before: created, changed (not merely touched) and deleted art, each in tree order.
+TEST(ArtChanges, TheLastStepGivesWhatACopyBeforeItGives) {
+    doc::Document d;
+    const doc::ArtId layer = d.create(doc::ArtType::Layer, d.root(), 0);
+    std::vector<doc::ArtId> paths;
+    for (int i = 0; i < 6; ++i) {
+        paths.push_back(d.create(doc::ArtType::Path, layer, d.find(layer)->children.size()));
+        d.modify(paths.back()).segments.push_back({{1.0 * i, 0}, {1.0 * i, 0}, {1.0 * i, 0}});
+    }
+    const doc::ArtId group = d.create(doc::ArtType::Group, layer, 0);
+    const doc::Document before = d;
+
+    d.begin();
+    d.modify(paths[4]).segments[0].p.h = 40;  // changed
+    d.modify(paths[1]);                       // touched, unchanged
+    d.dispose(paths[5]);                      // deleted, in tree order: 5 before 2
+    d.dispose(paths[2]);
+    d.move(paths[3], group, 0);  // changed (its parent), group changed
+    const doc::ArtId made = d.create(doc::ArtType::Path, layer, 0);  // created
+    const doc::ArtId gone = d.create(doc::ArtType::Path, layer, 0);  // created and disposed
+    d.dispose(gone);
+    d.commit();
+
+    const host::ArtChanges expected = host::compareArt(before, d);
+    const doc::Document after = d;
+    const host::ArtChanges fromStep = host::changesOfLastStep(d);
+    EXPECT_EQ(fromStep, expected);
+    EXPECT_EQ(fromStep.created, std::vector<doc::ArtId>{made});
+    EXPECT_EQ(fromStep.deleted, (std::vector<doc::ArtId>{paths[2], paths[5]}));
+    EXPECT_TRUE(d.sameContent(after)) << "the document is as the step left it";
+    EXPECT_EQ(d.undoDepth(), 1u);
+    EXPECT_EQ(d.redoDepth(), 0u);
+}
 
 TEST_F(ApplyTest, DialogRunsEndAppliedCancelledOrFailed) {
     requireAngulon();

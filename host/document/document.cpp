@@ -597,6 +597,15 @@ bool Document::redo() {
     return true;
 }
 
+std::vector<std::pair<ArtId, const Art*>> Document::touchedByLastStep() const {
+    std::vector<std::pair<ArtId, const Art*>> touched;
+    if (undoStack_.empty()) return touched;
+    // On the undo stack, a step's images are the art as it was before the step.
+    for (const auto& [id, image] : undoStack_.back().other)
+        touched.emplace_back(id, image ? &*image : nullptr);
+    return touched;
+}
+
 std::size_t Document::journalSize() const {
     return open_ ? open_->before.size() : 0;
 }

@@ -308,6 +308,9 @@ class Document {
     std::size_t undoDepth() const { return undoStack_.size(); }
     std::size_t redoDepth() const { return redoStack_.size(); }
     std::size_t journalSize() const;  // before-images held by the open transaction
+    // The art the last undoable step touched, each with its record before the step (null:
+    // the step created it); empty without such a step.
+    std::vector<std::pair<ArtId, const Art*>> touchedByLastStep() const;
 
   private:
     using Images = std::unordered_map<ArtId, std::optional<Art>>;  // nullopt: the art did not exist
