@@ -269,6 +269,39 @@ class FailingModule : public host::PluginModule {
     std::unique_ptr<host::PluginModule> inner_;
 };
 
+// The run stays undoable in the document handed back unless the caller only saves; the
+// changes and the saved file are the same either way.
+TEST_F(ApplyTest, TheRunIsAnUndoStepUnlessTheCallerOnlySaves) {
+    requireAngulon();
+    std::string saved[2];
+    host::ArtChanges changes[2];
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        ApplyRequest request;
+        request.plugin = angulon();
+        request.document = kLayers;
+        request.events = script({adm::Event::setValue(11, 20)});
+        request.output = dir / (keep ? "kept.svg" : "dropped.svg");
+        request.keepUndo = keep;
+        ApplyOutcome outcome = host::applyFilter(std::move(request));
+        ASSERT_TRUE(outcome.applied()) << outcome.message;
+        EXPECT_FALSE(outcome.changes.changed.empty());
+        EXPECT_EQ(outcome.document.undoDepth(), keep ? 1u : 0u);
+        saved[keep] = svgOf(outcome.document);
+        changes[keep] = outcome.changes;
+        if (keep) {
+            ASSERT_TRUE(outcome.document.undo());
+            EXPECT_EQ(svgOf(outcome.document), svgOf(load(kLayers)));
+        }
+    }
+    // Two openings hold other art ids: the changes compare by count.
+    EXPECT_EQ(changes[0].changed.size(), changes[1].changed.size());
+    EXPECT_EQ(changes[0].created.size() + changes[0].deleted.size(),
+              changes[1].created.size() + changes[1].deleted.size());
+    EXPECT_EQ(saved[0], saved[1]);
+    EXPECT_EQ(slurp(dir / "kept.svg"), slurp(dir / "dropped.svg"));
+}
+
 TEST_F(ApplyTest, APluginsErrorDialogComesBackWithItsMessageAndCode) {
     requireAngulon();
     for (const char* selector : {kQvGetParametersSelector, kQvGoSelector}) {

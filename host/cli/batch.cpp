@@ -235,6 +235,7 @@ int applyBatch(const CommonOptions& options, const ApplyOptions& apply, const Ba
             request.seed = apply.seed;
             request.events = std::make_shared<adm::ScriptEventSource>(apply.actions, false);
             request.state = kept;
+            request.keepUndo = false;
             std::cerr << "qvhost: driving the dialog on " << batch.inputs[first].string() << "\n"
                       << std::flush;
             const host::ApplyOutcome outcome = host::applyFilter(std::move(request));

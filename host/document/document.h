@@ -305,6 +305,11 @@ class Document {
     bool inTransaction() const { return open_.has_value(); }
     bool undo();  // whole committed transactions; false when none or one is open
     bool redo();
+    // Drops the undo and redo steps and what they hold (not the open transaction's journal).
+    void clearHistory() {
+        undoStack_.clear();
+        redoStack_.clear();
+    }
     std::size_t undoDepth() const { return undoStack_.size(); }
     std::size_t redoDepth() const { return redoStack_.size(); }
     std::size_t journalSize() const;  // before-images held by the open transaction

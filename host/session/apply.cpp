@@ -183,6 +183,7 @@ class ApplyOperation {
             run = session_->invoke(*filter_, std::move(events));
             if (run.applied()) outcome_.changes = changesOf(steps);
         }
+        if (!request_.keepUndo) session_->document().clearHistory();
         outcome_.outcome = run.outcome;
         outcome_.code = run.code;
         outcome_.selector = run.selector;
