@@ -557,8 +557,11 @@ void appendNumber(std::string& out, double v, int decimals) {
         // Few decimals (what files and filters mostly hold): k decimals read back as `v` when
         // round(v * 10^k) / 10^k, one correctly rounded division, gives `v` again.
         for (int k = 0; k <= std::min(dec, 6); ++k) {
-            const double scaled = std::nearbyint(v * kTens[k]);
+            const double product = v * kTens[k];
+            const double scaled = std::nearbyint(product);
             if (std::fabs(scaled) >= 9007199254740992.0) break;  // 2^53: no longer exact
+            // Far from a whole number, k decimals cannot be it (the division decides otherwise).
+            if (std::fabs(product - scaled) > 1e-9 * (1 + std::fabs(product))) continue;
             if (scaled / kTens[k] != v) continue;
             const auto m = static_cast<std::int64_t>(scaled);
             char digits[24];
