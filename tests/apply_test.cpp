@@ -17,6 +17,7 @@
 
 #include "api/host_api.h"
 #include "apply.h"
+#include "art_changes.h"
 #include "document/document.h"
 #include "host/dialogs/events.h"
 #include "host/svg/svg.h"
@@ -130,6 +131,41 @@ struct DialogCase {
     const char* says;  // in the message, or in an event note when the run succeeds
 };
 
+// What a run changed comes from its undo step; it must equal a comparison with a copy taken
+// before: created, changed (not merely touched) and deleted art, each in tree order.
+TEST(ArtChanges, TheLastStepGivesWhatACopyBeforeItGives) {
+    doc::Document d;
+    const doc::ArtId layer = d.create(doc::ArtType::Layer, d.root(), 0);
+    std::vector<doc::ArtId> paths;
+    for (int i = 0; i < 6; ++i) {
+        paths.push_back(d.create(doc::ArtType::Path, layer, d.find(layer)->children.size()));
+        d.modify(paths.back()).segments.push_back({{1.0 * i, 0}, {1.0 * i, 0}, {1.0 * i, 0}});
+    }
+    const doc::ArtId group = d.create(doc::ArtType::Group, layer, 0);
+    const doc::Document before = d;
+
+    d.begin();
+    d.modify(paths[4]).segments[0].p.h = 40;  // changed
+    d.modify(paths[1]);                       // touched, unchanged
+    d.dispose(paths[5]);                      // deleted, in tree order: 5 before 2
+    d.dispose(paths[2]);
+    d.move(paths[3], group, 0);  // changed (its parent), group changed
+    const doc::ArtId made = d.create(doc::ArtType::Path, layer, 0);  // created
+    const doc::ArtId gone = d.create(doc::ArtType::Path, layer, 0);  // created and disposed
+    d.dispose(gone);
+    d.commit();
+
+    const host::ArtChanges expected = host::compareArt(before, d);
+    const doc::Document after = d;
+    const host::ArtChanges fromStep = host::changesOfLastStep(d);
+    EXPECT_EQ(fromStep, expected);
+    EXPECT_EQ(fromStep.created, std::vector<doc::ArtId>{made});
+    EXPECT_EQ(fromStep.deleted, (std::vector<doc::ArtId>{paths[2], paths[5]}));
+    EXPECT_TRUE(d.sameContent(after)) << "the document is as the step left it";
+    EXPECT_EQ(d.undoDepth(), 1u);
+    EXPECT_EQ(d.redoDepth(), 0u);
+}
+
 TEST_F(ApplyTest, DialogRunsEndAppliedCancelledOrFailed) {
     requireAngulon();
     const DialogCase cases[] = {
@@ -232,6 +268,39 @@ class FailingModule : public host::PluginModule {
   private:
     std::unique_ptr<host::PluginModule> inner_;
 };
+
+// The run stays undoable in the document handed back unless the caller only saves; the
+// changes and the saved file are the same either way.
+TEST_F(ApplyTest, TheRunIsAnUndoStepUnlessTheCallerOnlySaves) {
+    requireAngulon();
+    std::string saved[2];
+    host::ArtChanges changes[2];
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        ApplyRequest request;
+        request.plugin = angulon();
+        request.document = kLayers;
+        request.events = script({adm::Event::setValue(11, 20)});
+        request.output = dir / (keep ? "kept.svg" : "dropped.svg");
+        request.keepUndo = keep;
+        ApplyOutcome outcome = host::applyFilter(std::move(request));
+        ASSERT_TRUE(outcome.applied()) << outcome.message;
+        EXPECT_FALSE(outcome.changes.changed.empty());
+        EXPECT_EQ(outcome.document.undoDepth(), keep ? 1u : 0u);
+        saved[keep] = svgOf(outcome.document);
+        changes[keep] = outcome.changes;
+        if (keep) {
+            ASSERT_TRUE(outcome.document.undo());
+            EXPECT_EQ(svgOf(outcome.document), svgOf(load(kLayers)));
+        }
+    }
+    // Two openings hold other art ids: the changes compare by count.
+    EXPECT_EQ(changes[0].changed.size(), changes[1].changed.size());
+    EXPECT_EQ(changes[0].created.size() + changes[0].deleted.size(),
+              changes[1].created.size() + changes[1].deleted.size());
+    EXPECT_EQ(saved[0], saved[1]);
+    EXPECT_EQ(slurp(dir / "kept.svg"), slurp(dir / "dropped.svg"));
+}
 
 TEST_F(ApplyTest, APluginsErrorDialogComesBackWithItsMessageAndCode) {
     requireAngulon();

@@ -470,6 +470,102 @@ TEST_F(CliAngulon, LastRepeatsWithTheKeptBlock) {
     EXPECT_EQ(keptBlock(state).size(), block.size());
 }
 
+// Many files in one call: the dialog once, then every file in a worker as --last would run it.
+TEST_F(CliAngulon, OutDirRunsEveryFileAsASingleApplyWould) {
+    const std::vector<fs::path> inputs = {
+        fs::path(QV_EXAMPLES_DIR) / "shapes.svg",
+        fs::path(QV_TEST_DATA_DIR) / "cli" / "two-paths.svg",
+        fs::path(QV_TEST_DATA_DIR) / "svg" / "corpus" / "tango" / "accessories-calculator.svg"};
+    const fs::path dir = scratch() / "batch-out";
+    fs::remove_all(dir);
+    std::vector<std::string> args = {"apply", "angulon"};
+    for (const fs::path& in : inputs) args.push_back(in.string());
+    args.insert(args.end(), {"--out-dir", dir.string(), "-j", "2", "--set", "11=20", "--set",
+                             "10=-5", "--seed", "42"});
+    const Outcome run = qvhost(args);
+    ASSERT_EQ(run.status, 0) << describe(run);
+    EXPECT_NE(run.err.find("3 of 3 files written"), std::string::npos) << describe(run);
+    for (const fs::path& in : inputs) {
+        SCOPED_TRACE(in.string());
+        const fs::path single = scratch() / ("batch-single-" + in.filename().string());
+        const Outcome one = apply(single, {"--set", "11=20", "--set", "10=-5", "--seed", "42"}, in);
+        ASSERT_EQ(one.status, 0) << describe(one);
+        EXPECT_EQ(slurp(dir / in.filename()), slurp(single));
+    }
+
+    // Random dialog actions: each file gets the block the dialog made, as --last gives it
+    // (the block is kept in --state as a single apply keeps it).
+    const fs::path state = scratch() / "batch-state.json";
+    fs::remove(state);
+    fs::remove_all(dir);
+    args = {"apply",     "angulon",    inputs[0].string(), inputs[1].string(),
+            "--out-dir", dir.string(), "--state",          state.string(),
+            "--press",   "Tumble",     "--seed",           "7"};
+    ASSERT_EQ(qvhost(args).status, 0);
+    for (const fs::path& in : {inputs[0], inputs[1]}) {
+        const fs::path single = scratch() / ("batch-last-" + in.filename().string());
+        const Outcome one = apply(single, {"--state", state.string(), "--last", "--seed", "7"}, in);
+        ASSERT_EQ(one.status, 0) << describe(one);
+        EXPECT_EQ(slurp(dir / in.filename()), slurp(single)) << in;
+    }
+}
+
+TEST_F(CliAngulon, OutDirReportsEachFailedFileAndGoesOn) {
+    const fs::path bad = scratch() / "batch-bad.svg";
+    std::ofstream(bad) << "not a drawing\n";
+    const fs::path good1 = fs::path(QV_EXAMPLES_DIR) / "shapes.svg";
+    const fs::path good2 = fs::path(QV_TEST_DATA_DIR) / "cli" / "two-paths.svg";
+    const fs::path missing = scratch() / "batch-missing.svg";
+    const fs::path dir = scratch() / "batch-fail-out";
+    fs::remove_all(dir);
+    const Outcome run = qvhost({"apply", "angulon", bad.string(), good1.string(), missing.string(),
+                                good2.string(), "--out-dir", dir.string(), "-j", "3"});
+    EXPECT_EQ(run.status, 1) << describe(run);
+    EXPECT_TRUE(fs::exists(dir / "shapes.svg"));
+    EXPECT_TRUE(fs::exists(dir / "two-paths.svg"));
+    EXPECT_FALSE(fs::exists(dir / "batch-bad.svg"));
+    EXPECT_FALSE(fs::exists(dir / "batch-missing.svg"));
+    // One line per failed file, naming it and saying why.
+    int badLines = 0, missingLines = 0;
+    for (const std::string& line : run.errLines()) {
+        if (line.find(bad.string() + ":") != std::string::npos &&
+            line.find("well-formed") != std::string::npos)
+            ++badLines;
+        if (line.find(missing.string() + ":") != std::string::npos &&
+            line.find("does not exist") != std::string::npos)
+            ++missingLines;
+    }
+    EXPECT_EQ(badLines, 1) << describe(run);
+    EXPECT_EQ(missingLines, 1) << describe(run);
+    EXPECT_NE(run.err.find("2 of 4 files written, 2 failed"), std::string::npos) << describe(run);
+}
+
+TEST_F(CliAngulon, OutDirRefusesWhatItCannotCarryOut) {
+    const std::string a = (fs::path(QV_EXAMPLES_DIR) / "shapes.svg").string();
+    const std::string b = (fs::path(QV_TEST_DATA_DIR) / "cli" / "two-paths.svg").string();
+    const std::string sameName = (scratch() / "shapes.svg").string();
+    std::ofstream(sameName) << slurp(a);
+    const std::string dir = (scratch() / "batch-refused").string();
+    fs::remove_all(dir);
+    const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+        {"several inputs, one output", {a, b, "-o", (scratch() / "x.svg").string()}},
+        {"-o and --out-dir", {a, "-o", (scratch() / "x.svg").string(), "--out-dir", dir}},
+        {"two inputs of one name", {a, sameName, "--out-dir", dir}},
+        {"--png with --out-dir", {a, b, "--out-dir", dir, "--png", (scratch() / "x.png").string()}},
+        {"no workers", {a, b, "--out-dir", dir, "-j", "0"}},
+        {"--last without --state", {a, b, "--out-dir", dir, "--last"}},
+    };
+    for (const auto& [name, more] : cases) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> args = {"apply", "angulon"};
+        args.insert(args.end(), more.begin(), more.end());
+        const Outcome run = qvhost(args);
+        EXPECT_EQ(run.status, 2) << describe(run);
+        EXPECT_EQ(run.errLines().size(), 1u) << describe(run);
+        EXPECT_FALSE(fs::exists(dir)) << "nothing written";
+    }
+}
+
 TEST_F(CliAngulon, MenuGoAnswersBadSelection) {
     const Outcome run = qvhost({"send", "angulon", "AI Menu", "AI Go"});
     EXPECT_NE(run.status, 0);

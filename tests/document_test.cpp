@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <numbers>
+#include <vector>
 
 #include "document/document.h"
 
@@ -151,6 +153,53 @@ TEST(DocumentTree, WalkListsParentsBeforeChildrenFrontToBack) {
                                          w.member2, w.group, w.inGroup};
     EXPECT_EQ(w.d.walk(w.d.root()), expected);
     EXPECT_EQ(w.d.layerOf(w.inGroup), w.layer);
+}
+
+// Children keep room at both ends; every mix of insertions and removals at the front, the
+// back and in between must list the same order as a plain vector, copies and moves included.
+TEST(DocumentTree, ChildrenKeepTheirOrderUnderEveryInsertionAndRemoval) {
+    Children kids;
+    std::vector<ArtId> model;
+    std::uint32_t x = 12345;
+    auto next = [&] {
+        x = x * 1664525u + 1013904223u;
+        return x >> 8;
+    };
+    for (ArtId id = 1; id <= 3000; ++id) {
+        const std::uint32_t r = next();
+        const std::size_t where = r % 4 == 0   ? 0
+                                  : r % 4 == 1 ? model.size()
+                                               : (r >> 4) % (model.size() + 1);
+        kids.insert(where, id);
+        model.insert(model.begin() + static_cast<std::ptrdiff_t>(where), id);
+        if (next() % 3 == 0 && !model.empty()) {
+            const std::size_t gone = next() % model.size();
+            kids.erase(kids.begin() + static_cast<std::ptrdiff_t>(gone));
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(gone));
+        }
+        if (id % 500 == 0) {
+            const Children copy = kids;
+            ASSERT_EQ(copy, model);
+            Children moved = std::move(kids);
+            ASSERT_EQ(moved, model);
+            ASSERT_TRUE(kids.empty());  // NOLINT(bugprone-use-after-move): reset on purpose
+            kids = std::move(moved);
+        }
+        ASSERT_EQ(kids.size(), model.size());
+        if (!model.empty()) {  // found from wherever the last search ended
+            const std::size_t k = next() % model.size();
+            ASSERT_EQ(kids.indexOf(model[k]), k);
+            if (k + 1 < model.size()) {
+                ASSERT_EQ(kids.indexOf(model[k + 1]), k + 1);
+            }
+        }
+        ASSERT_EQ(kids.indexOf(100000), kids.size());
+    }
+    ASSERT_EQ(kids, model);
+    EXPECT_EQ(std::vector<ArtId>(kids.rbegin(), kids.rend()),
+              std::vector<ArtId>(model.rbegin(), model.rend()));
+    kids.insert(kids.size() + 10, 9999);  // past the end: appended
+    EXPECT_EQ(kids.back(), 9999u);
 }
 
 TEST(DocumentTree, DuplicateCopiesDeeplyWithFreshIds) {

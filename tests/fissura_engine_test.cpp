@@ -139,7 +139,7 @@ TEST_F(FissuraEngineTest, DefaultsCutAClosedSquareIntoFourShiftedPiecesAboveAllA
 
     const std::vector<ArtId> made = pieces();
     ASSERT_EQ(made.size(), 4u);
-    const std::vector<ArtId>& layer = art(host->layer()).children;
+    const auto& layer = art(host->layer()).children;
     const auto at = [&](ArtId id) { return std::find(layer.begin(), layer.end(), id); };
     for (int j = 0; j < 4; ++j) {
         SCOPED_TRACE(j);
@@ -505,7 +505,7 @@ TEST_F(FissuraEngineTest, PlacedBelowAllArtWhenAsked) {
     open();
     params.placeAbove = 0;
     ASSERT_EQ(preview(), kQvNoErr);
-    const std::vector<ArtId>& layer = art(host->layer()).children;
+    const auto& layer = art(host->layer()).children;
     const auto at = [&](ArtId id) { return std::find(layer.begin(), layer.end(), id); };
     for (ArtId id : pieces()) EXPECT_GT(at(id), at(a));
 }

@@ -5,12 +5,18 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <numbers>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -311,6 +317,88 @@ TEST(PathData, WrittenDataReadsBackTheSameCoordinates) {
     // Absolute M, C and Z only: a line is a cubic with its handles on its anchors; no "-0".
     EXPECT_EQ(svg::writePathData(parse("M 0,0 L -0.0000000000001,5 Q 5,5 5,0 Z"), 9),
               "M 0,0 C 0,0 0,5 0,5 C 3.333333333,5 5,3.333333333 5,0 Z");
+}
+
+// Numbers print as "%.*f" with at most `decimals` decimals and 15 significant digits, trailing
+// zeros and "-0" dropped: the rule written out with printf, checked on values of every
+// magnitude, near powers of ten and at the ends of float noise. Each text reads back as the
+// double from_chars makes of it.
+TEST(PathData, NumbersPrintTheDigitsOfThePrintfRule) {
+    auto reference = [](double v, int decimals) {
+        const double mag = std::fabs(v);
+        const int intDigits = mag >= 1 ? static_cast<int>(std::floor(std::log10(mag))) + 1 : 0;
+        const int dec = std::clamp(std::min(decimals, 15 - intDigits), 0, 17);
+        char buf[512];
+        std::snprintf(buf, sizeof buf, "%.*f", dec, v);
+        std::string s(buf);
+        if (s.find('.') != std::string::npos) {
+            while (s.back() == '0') s.pop_back();
+            if (s.back() == '.') s.pop_back();
+        }
+        return s == "-0" ? std::string("0") : s;
+    };
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1,
+                                  -1,
+                                  0.5,
+                                  2.5,
+                                  1e-7,
+                                  -1e-13,
+                                  0.125,
+                                  99.99999,
+                                  999.9999999999999,
+                                  1e15,
+                                  1e16,
+                                  1e21,
+                                  1e22,
+                                  1e23,
+                                  1e300,
+                                  -1e300,
+                                  5e-324,
+                                  612,
+                                  792,
+                                  0.1 + 0.2,
+                                  1.0 / 3,
+                                  2.0 / 3,
+                                  1e-9,
+                                  4.5e-10,
+                                  123456.5,
+                                  9.5,
+                                  -9.5e-4};
+    for (int k = -10; k <= 25; ++k) {
+        const double p = std::pow(10.0, k);
+        values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e308), -p});
+    }
+    std::uint64_t x = 88172645463325252u;  // xorshift: reproducible values of every size
+    for (int i = 0; i < 20000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        const double unit = static_cast<double>(x >> 11) / 9007199254740992.0;
+        const double v = (unit - 0.5) * std::pow(10.0, static_cast<int>(x % 24) - 8);
+        values.push_back(v);
+        values.push_back(static_cast<float>(v));
+        values.push_back(std::round(v * 1000) / 1000);  // as files hold them
+        values.push_back(std::round(v * 1e9) / 1e9);
+    }
+    for (double v : values) {
+        for (int decimals : {0, 1, 3, 6, 9, 11, 15}) {
+            std::string appended = "x";
+            svg::appendNumber(appended, v, decimals);
+            ASSERT_EQ(svg::formatNumber(v, decimals), reference(v, decimals))
+                << std::hexfloat << v << " with " << decimals << " decimals";
+            ASSERT_EQ(appended, "x" + reference(v, decimals));
+            // Read back: the same double as from_chars gives for the text.
+            const std::string text = reference(v, decimals);
+            double expected = 0;
+            std::from_chars(text.data(), text.data() + text.size(), expected);
+            const auto read = svg::parseNumber(text);
+            ASSERT_TRUE(read) << text;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(expected))
+                << text;
+        }
+    }
 }
 
 // --- Transforms --------------------------------------------------------------------------

@@ -241,6 +241,7 @@ int applyFilter(const CommonOptions& options, const ApplyOptions& apply) {
     request.state = apply.state;
     request.output = apply.output;
     request.png = apply.png;
+    request.keepUndo = false;  // the run is saved, never undone
 
     // Progress lines on standard error when asked for, and for inputs that take a while.
     std::error_code ec;

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "arguments.h"
+#include "batch.h"
 #include "commands.h"
 
 namespace {
@@ -61,10 +62,20 @@ int main(int argc, char** argv) {
                            "run a filter on the paths of an SVG drawing, its dialog driven by the "
                            "dialog actions in the order given");
     applyCmd->add_option("PLUGIN", apply.plugin, "deliverable name or short form")->required();
-    applyCmd->add_option("IN", apply.input, "the drawing (SVG)")->required();
-    applyCmd->add_option("-o,--output", apply.output, "where to write the result (SVG)")
-        ->required()
-        ->type_name("OUT.svg");
+    BatchOptions batch;
+    applyCmd->add_option("IN", batch.inputs, "the drawing (SVG); several with --out-dir")
+        ->required();
+    auto* output =
+        applyCmd->add_option("-o,--output", apply.output, "where to write the result (SVG)")
+            ->type_name("OUT.svg");
+    auto* outDir =
+        applyCmd
+            ->add_option("--out-dir", batch.outDir,
+                         "write each input's result as DIR/<name>.svg (the dialog is driven once)")
+            ->type_name("DIR");
+    output->excludes(outDir);
+    applyCmd->add_option("-j,--jobs", batch.jobs, "with --out-dir: files run at once (default 1)")
+        ->type_name("N");
     applyCmd->add_option("--png", apply.png, "also write a PNG preview")->type_name("OUT.png");
     std::string seed;
     applyCmd->add_option("--seed", seed, "seed of the host's random generator (default 1)")
@@ -127,6 +138,12 @@ int main(int argc, char** argv) {
                 throw UsageError(
                     "--last repeats the filter without its dialog: it takes no "
                     "dialog actions");
+            if (*outDir) return applyBatch(common, apply, batch);
+            if (batch.inputs.size() > 1)
+                throw UsageError("several inputs need --out-dir DIR for their results");
+            if (!*output) throw UsageError("--output is required (-o OUT.svg, or --out-dir DIR)");
+            if (applyCmd->count("--jobs")) throw UsageError("-j goes with --out-dir");
+            apply.input = batch.inputs.front();
             return applyFilter(common, apply);
         }
     } catch (const UsageError& e) {

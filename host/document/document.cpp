@@ -50,6 +50,63 @@ Document::Document() : swatches(defaultSwatches()) {
     arts_.emplace(root_, std::move(root));
 }
 
+// --- Children ----------------------------------------------------------------------------
+
+void Children::insert(std::size_t index, ArtId id) {
+    const std::size_t n = size();
+    index = std::min(index, n);
+    if (index >= n / 2) {
+        buf_.insert(buf_.begin() + static_cast<std::ptrdiff_t>(head_ + index), id);
+        return;
+    }
+    if (head_ == 0) {
+        // Room in front as large as the children, so that front insertions stay amortized O(1).
+        const std::size_t room = std::max<std::size_t>(n, 4);
+        std::vector<ArtId> grown(room + n + n / 2 + 1);
+        std::copy(begin(), end(), grown.begin() + static_cast<std::ptrdiff_t>(room));
+        grown.resize(room + n);
+        buf_ = std::move(grown);
+        head_ = room;
+    }
+    --head_;
+    std::copy(buf_.begin() + static_cast<std::ptrdiff_t>(head_ + 1),
+              buf_.begin() + static_cast<std::ptrdiff_t>(head_ + 1 + index),
+              buf_.begin() + static_cast<std::ptrdiff_t>(head_));
+    buf_[head_ + index] = id;
+}
+
+std::size_t Children::indexOf(ArtId id) const {
+    const std::size_t n = size();
+    const std::size_t from = hint_ >= head_ && hint_ < buf_.size() ? hint_ - head_ : 0;
+    const ArtId* kids = buf_.data() + head_;
+    const std::size_t reach = std::max(from + 1, n - from);
+    for (std::size_t d = 0; d < reach; ++d) {
+        if (from + d < n && kids[from + d] == id) {
+            hint_ = head_ + from + d;
+            return from + d;
+        }
+        if (d > 0 && d <= from && kids[from - d] == id) {
+            hint_ = head_ + from - d;
+            return from - d;
+        }
+    }
+    return n;
+}
+
+void Children::erase(const_iterator at) {
+    const auto index = static_cast<std::size_t>(at - begin());
+    if (index >= size()) return;
+    if (index < size() / 2) {
+        std::copy_backward(buf_.begin() + static_cast<std::ptrdiff_t>(head_),
+                           buf_.begin() + static_cast<std::ptrdiff_t>(head_ + index),
+                           buf_.begin() + static_cast<std::ptrdiff_t>(head_ + index + 1));
+        ++head_;
+        if (head_ == buf_.size()) clear();
+    } else {
+        buf_.erase(buf_.begin() + static_cast<std::ptrdiff_t>(head_ + index));
+    }
+}
+
 // --- Queries -----------------------------------------------------------------------------
 
 const Art* Document::find(ArtId id) const {
@@ -170,8 +227,7 @@ Art& Document::modify(ArtId id) {
 
 void Document::attach(ArtId id, ArtId parent, std::size_t index) {
     Art& p = change(parent);
-    index = std::min(index, p.children.size());
-    p.children.insert(p.children.begin() + static_cast<std::ptrdiff_t>(index), id);
+    p.children.insert(index, id);
     change(id).parent = parent;
 }
 
@@ -180,8 +236,9 @@ Status Document::detach(ArtId id) {
     if (!a) return kBadParameter;
     if (a->parent == kNoArt) return kOk;
     Art& p = change(a->parent);
-    auto it = std::find(p.children.begin(), p.children.end(), id);
-    if (it != p.children.end()) p.children.erase(it);
+    const std::size_t at = p.children.indexOf(id);
+    if (at < p.children.size())
+        p.children.erase(p.children.begin() + static_cast<std::ptrdiff_t>(at));
     change(id).parent = kNoArt;
     return kOk;
 }
@@ -367,9 +424,7 @@ Status Document::placement(int order, ArtId reference, Placement& out) {
         const Art* parent = find(ref->parent);
         if (!parent) return kBadParameter;
         if (parent->id != root_ && !editable(parent->id)) return kLocked;
-        const auto pos = static_cast<std::size_t>(
-            std::find(parent->children.begin(), parent->children.end(), reference) -
-            parent->children.begin());
+        const std::size_t pos = parent->children.indexOf(reference);
         out.parent = parent->id;
         out.index = order == kPlaceAbove ? pos : pos + 1;
         return kOk;
@@ -410,8 +465,7 @@ Status Document::makeEnvelope(std::span<const ArtId> arts, ArtId shape, const Wa
         parent = find(parent->parent);
         if (!parent) return kBadParameter;
     }
-    const auto index = static_cast<std::size_t>(
-        std::find(parent->children.begin(), parent->children.end(), at) - parent->children.begin());
+    const std::size_t index = parent->children.indexOf(at);
     const ArtId env = create(ArtType::Envelope, parent->id, index);
     Art& e = modify(env);
     e.warp = options;
@@ -483,13 +537,21 @@ void Document::begin() {
     open_->symbolCount = symbols.size();
 }
 
-void Document::applyImages(const Images& images) {
+void Document::swapImages(Images& images) {
     forgetCurrentLayer();
-    for (const auto& [id, image] : images) {
-        if (image)
-            arts_.insert_or_assign(id, *image);
-        else
-            arts_.erase(id);
+    for (auto& [id, image] : images) {
+        auto it = arts_.find(id);
+        if (it != arts_.end() && image) {
+            std::swap(it->second, *image);
+            continue;
+        }
+        std::optional<Art> live;
+        if (it != arts_.end()) {
+            live = std::move(it->second);
+            arts_.erase(it);
+        }
+        if (image) arts_.emplace(id, std::move(*image));
+        image = std::move(live);
     }
 }
 
@@ -512,14 +574,10 @@ void Document::commit() {
     const bool symbolsChanged = symbols.size() != j.symbolCount;
     if (j.before.empty() && !symbolsChanged) return;
     Step step;
-    for (const auto& [id, image] : j.before) {
-        const Art* now = find(id);
-        // Art created and disposed again inside the transaction left no trace.
-        if (!image && !now) continue;
-        step.after.emplace(id, now ? std::optional<Art>(*now) : std::nullopt);
-    }
-    for (auto& [id, image] : j.before)
-        if (step.after.count(id)) step.before.emplace(id, std::move(image));
+    // Art created and disposed again inside the transaction left no trace.
+    std::erase_if(j.before,
+                  [&](const auto& entry) { return !entry.second && !alive(entry.first); });
+    step.other = std::move(j.before);
     step.symbolCount = j.symbolCount;
     if (symbols.size() > j.symbolCount)
         step.symbolsAdded.assign(symbols.begin() + static_cast<std::ptrdiff_t>(j.symbolCount),
@@ -537,7 +595,7 @@ bool Document::undo() {
     if (open_ || undoStack_.empty()) return false;
     Step step = std::move(undoStack_.back());
     undoStack_.pop_back();
-    applyImages(step.before);
+    swapImages(step.other);
     symbols.resize(std::min(symbols.size(), step.symbolCount));
     redoStack_.push_back(std::move(step));
     return true;
@@ -547,10 +605,19 @@ bool Document::redo() {
     if (open_ || redoStack_.empty()) return false;
     Step step = std::move(redoStack_.back());
     redoStack_.pop_back();
-    applyImages(step.after);
+    swapImages(step.other);
     symbols.insert(symbols.end(), step.symbolsAdded.begin(), step.symbolsAdded.end());
     undoStack_.push_back(std::move(step));
     return true;
+}
+
+std::vector<std::pair<ArtId, const Art*>> Document::touchedByLastStep() const {
+    std::vector<std::pair<ArtId, const Art*>> touched;
+    if (undoStack_.empty()) return touched;
+    // On the undo stack, a step's images are the art as it was before the step.
+    for (const auto& [id, image] : undoStack_.back().other)
+        touched.emplace_back(id, image ? &*image : nullptr);
+    return touched;
 }
 
 std::size_t Document::journalSize() const {

@@ -15,8 +15,12 @@
 // and an id of another document is unknown here.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <span>
@@ -75,12 +79,91 @@ struct Warp {
     friend bool operator==(const Warp&, const Warp&) = default;
 };
 
+// The children of a container, front to back. Stored contiguously with room kept at both
+// ends, so that placing art frontmost or backmost (what filters that make many new paths do)
+// costs constant amortized time instead of moving every sibling; an insertion elsewhere moves
+// the shorter side.
+class Children {
+  public:
+    using value_type = ArtId;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using const_reference = const ArtId&;
+    using reference = const ArtId&;
+    using const_iterator = const ArtId*;
+    using iterator = const_iterator;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+    using reverse_iterator = const_reverse_iterator;
+
+    Children() = default;
+    Children(std::initializer_list<ArtId> ids) : buf_(ids) {}
+    Children(const Children& other) : buf_(other.begin(), other.end()) {}
+    Children(Children&& other) noexcept
+        : buf_(std::move(other.buf_)),
+          head_(std::exchange(other.head_, 0)),
+          hint_(std::exchange(other.hint_, 0)) {
+        other.buf_.clear();
+    }
+    Children& operator=(const Children& other) {
+        if (this != &other) {
+            buf_.assign(other.begin(), other.end());
+            head_ = 0;
+        }
+        return *this;
+    }
+    Children& operator=(Children&& other) noexcept {
+        if (this != &other) {
+            buf_ = std::move(other.buf_);
+            head_ = std::exchange(other.head_, 0);
+            hint_ = std::exchange(other.hint_, 0);
+            other.buf_.clear();
+        }
+        return *this;
+    }
+    explicit operator std::vector<ArtId>() const { return {begin(), end()}; }
+
+    std::size_t size() const { return buf_.size() - head_; }
+    bool empty() const { return size() == 0; }
+    const_iterator begin() const { return buf_.data() + head_; }
+    const_iterator end() const { return buf_.data() + buf_.size(); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+    ArtId operator[](std::size_t i) const { return buf_[head_ + i]; }
+    ArtId front() const { return buf_[head_]; }
+    ArtId back() const { return buf_.back(); }
+
+    // The index of `id`, size() when it is not a child. The search starts where the last
+    // one ended and widens to both sides, so finding the neighbours of the last one found
+    // (as disposing or visiting art in order does) takes constant time.
+    std::size_t indexOf(ArtId id) const;
+    // `id` as child `index` (0 = frontmost, size() = backmost).
+    void insert(std::size_t index, ArtId id);
+    void push_back(ArtId id) { buf_.push_back(id); }
+    void erase(const_iterator at);
+    void clear() {
+        buf_.clear();
+        head_ = 0;
+    }
+
+    friend bool operator==(const Children& a, const Children& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+    friend bool operator==(const Children& a, const std::vector<ArtId>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+  private:
+    std::vector<ArtId> buf_;  // [head_, size) holds the children; [0, head_) is room
+    std::size_t head_ = 0;
+    mutable std::size_t hint_ = 0;  // where indexOf found the last one, in buf_
+};
+
 // One art object. Fields that do not apply to a type stay at their defaults.
 struct Art {
     ArtId id = kNoArt;
     ArtType type = ArtType::Group;
     ArtId parent = kNoArt;
-    std::vector<ArtId> children;  // front to back; a compound path's in subpath order
+    Children children;  // front to back; a compound path's in subpath order
     bool selected = false;
 
     // Layer state.
@@ -222,9 +305,17 @@ class Document {
     bool inTransaction() const { return open_.has_value(); }
     bool undo();  // whole committed transactions; false when none or one is open
     bool redo();
+    // Drops the undo and redo steps and what they hold (not the open transaction's journal).
+    void clearHistory() {
+        undoStack_.clear();
+        redoStack_.clear();
+    }
     std::size_t undoDepth() const { return undoStack_.size(); }
     std::size_t redoDepth() const { return redoStack_.size(); }
     std::size_t journalSize() const;  // before-images held by the open transaction
+    // The art the last undoable step touched, each with its record before the step (null:
+    // the step created it); empty without such a step.
+    std::vector<std::pair<ArtId, const Art*>> touchedByLastStep() const;
 
   private:
     using Images = std::unordered_map<ArtId, std::optional<Art>>;  // nullopt: the art did not exist
@@ -232,8 +323,12 @@ class Document {
         Images before;
         std::size_t symbolCount = 0;
     };
+    // A committed transaction. `other` holds the art it touched as it is on the step's other
+    // side: as it was before the step while the step is undoable, as it was after it while
+    // the step is redoable. Undo and redo swap it with the live art, so a step keeps one
+    // image of what it touched and committing copies nothing.
     struct Step {
-        Images before, after;
+        Images other;
         std::size_t symbolCount = 0;  // symbols before the step
         std::vector<Symbol> symbolsAdded;
     };
@@ -256,8 +351,8 @@ class Document {
     bool rememberedLayer(ArtId& layer);
     void remember(ArtId hit, ArtId layer);
     void forgetCurrentLayer();
-    void applyImages(const Images& images);
-    Status detach(ArtId id);  // take art out of its parent's children
+    void swapImages(Images& images);  // exchange the live art with `images`
+    Status detach(ArtId id);          // take art out of its parent's children
     void attach(ArtId id, ArtId parent, std::size_t index);
     ArtId copyTree(ArtId id, ArtId parent, std::size_t index);
     std::optional<Rect> boundsOf(const Art& art) const;

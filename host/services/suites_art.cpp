@@ -171,9 +171,8 @@ QvErr QV_API GetArtSibling(QvArtHandle art, QvArtHandle* sibling) {
         if (!t.art) return t.err;
         const Art* parent = t.doc->find(t.art->parent);
         if (!parent) return kQvNoErr;
-        auto it = std::find(parent->children.begin(), parent->children.end(), t.id);
-        if (it != parent->children.end() && ++it != parent->children.end())
-            *sibling = artHandle(*it);
+        const std::size_t at = parent->children.indexOf(t.id);
+        if (at + 1 < parent->children.size()) *sibling = artHandle(parent->children[at + 1]);
         return kQvNoErr;
     });
 }

@@ -172,21 +172,29 @@ class ApplyOperation {
                                   "no kept parameters for " + plugin_->deliverable() +
                                       (request_.state ? " in " + quoted(*request_.state) : ""));
             step("running " + filter_->title + " again");
-            const doc::Document before(session_->document());
+            const std::size_t steps = session_->document().undoDepth();
             run = during(Stage::Repeat, [&] { return session_->repeat(*filter_); });
-            if (run.applied()) outcome_.changes = compareArt(before, session_->document());
+            if (run.applied()) outcome_.changes = changesOf(steps);
         } else {
             step("running " + filter_->title);
             auto events =
                 request_.events ? request_.events : std::make_shared<adm::ScriptEventSource>();
-            const doc::Document before(session_->document());
+            const std::size_t steps = session_->document().undoDepth();
             run = session_->invoke(*filter_, std::move(events));
-            if (run.applied()) outcome_.changes = compareArt(before, session_->document());
+            if (run.applied()) outcome_.changes = changesOf(steps);
         }
+        if (!request_.keepUndo) session_->document().clearHistory();
         outcome_.outcome = run.outcome;
         outcome_.code = run.code;
         outcome_.selector = run.selector;
         if (run.outcome == Invocation::Outcome::Failed) throw StepFailure(failureOf(run));
+    }
+
+    // What the run changed, from the undo step it left (none when it changed nothing): no
+    // copy of the document is taken for it.
+    ArtChanges changesOf(std::size_t stepsBefore) {
+        doc::Document& document = session_->document();
+        return document.undoDepth() > stepsBefore ? changesOfLastStep(document) : ArtChanges{};
     }
 
     // Why the filter failed, for a user.

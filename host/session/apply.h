@@ -63,6 +63,11 @@ struct ApplyRequest {
     std::optional<std::filesystem::path> output;
     std::optional<std::filesystem::path> png;
 
+    // Whether the document handed back keeps the run as an undo step. A caller that only
+    // saves (the command line) turns it off, so that the run's before-images are not held
+    // while the outputs are written.
+    bool keepUndo = true;
+
     // Told of each step: "reading in.svg", "running Angulon...", "writing out.svg".
     std::function<void(const std::string&)> progress;
 };

@@ -20,4 +20,9 @@ struct ArtChanges {
 // `after`'s tree, deleted art in the order of `before`'s.
 ArtChanges compareArt(const doc::Document& before, const doc::Document& after);
 
+// The same for the document's last undoable step, from what the step recorded (no copy of the
+// document): what compareArt gives for a copy taken before the step and the document after
+// it. Deleted art is ordered by stepping back over the step and forward again.
+ArtChanges changesOfLastStep(doc::Document& document);
+
 }  // namespace qv::host

@@ -75,7 +75,15 @@ void collectIds(std::string_view xml, std::set<std::string>& ids) {
 class Exporter {
   public:
     Exporter(const Document& doc, const ExportOptions& opt) : doc_(doc), opt_(opt) {}
-    std::string run();
+    // Builds the SVG tree; throws Failure for art that cannot be written.
+    void run();
+    // Prints the tree built by run().
+    void print(pugi::xml_writer& out) const {
+        for (pugi::xml_node n : xml_.children()) {
+            n.print(out, "", pugi::format_raw);
+            out.write("\n", 1);
+        }
+    }
 
   private:
     [[noreturn]] void fail(const Art& a, const std::string& what) const {
@@ -151,6 +159,7 @@ class Exporter {
 
     const Document& doc_;
     ExportOptions opt_;
+    pugi::xml_document xml_;  // what run() built
     Frame frame_;
     int decimals_ = 9;
     PaintServerKind kind_;
@@ -583,7 +592,7 @@ void Exporter::warpedCopy(const Art& a, const Lookup& find, const warp::Warp& w,
     }
 }
 
-std::string Exporter::run() {
+void Exporter::run() {
     // Ids in use, so that fresh ones differ from all of them.
     std::vector<ArtId> all = doc_.walk(doc_.root());
     for (ArtId id : all) {
@@ -662,7 +671,7 @@ std::string Exporter::run() {
     }
     decimals_ = decimalsFor(std::max(frame_.width, frame_.height));
 
-    pugi::xml_document xml;
+    pugi::xml_document& xml = xml_;
     if (!fresh) {
         if (!xml.load_buffer(doc_.svgProlog.data(), doc_.svgProlog.size(), pugi::parse_full,
                              pugi::encoding_utf8) ||
@@ -723,17 +732,52 @@ std::string Exporter::run() {
     }
     root.remove_attributes();
     setAttributes(root, rootAttrs);
-
-    std::ostringstream os;
-    for (pugi::xml_node n : xml.children()) {
-        n.print(os, "", pugi::format_raw);
-        os << '\n';
-    }
-    return os.str();
 }
 
-// Writes `data` to `path` through a temporary file in the same folder.
-Result<Done> writeAtomically(const std::filesystem::path& path, std::string_view data) {
+// Writes to an open file through a buffer of its own; keeps the first error.
+class FileWriter : public pugi::xml_writer {
+  public:
+    explicit FileWriter(int fd) : fd_(fd) { buffer_.reserve(kChunk); }
+    void write(const void* data, std::size_t size) override {
+        const char* bytes = static_cast<const char*>(data);
+        if (buffer_.size() + size > kChunk) flush();
+        if (size >= kChunk)
+            put(bytes, size);
+        else
+            buffer_.append(bytes, size);
+    }
+    // Writes out what is buffered; the errno of the first failed write, 0 if none failed.
+    int finish() {
+        flush();
+        return error_;
+    }
+
+  private:
+    static constexpr std::size_t kChunk = std::size_t{1} << 20;
+    void flush() {
+        put(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+    void put(const char* data, std::size_t size) {
+        while (size > 0 && error_ == 0) {
+            const ssize_t n = ::write(fd_, data, size);
+            if (n < 0) {
+                if (errno != EINTR) error_ = errno;
+                continue;
+            }
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+    }
+    int fd_;
+    int error_ = 0;
+    std::string buffer_;
+};
+
+// Writes what `print` prints to `path` through a temporary file in the same folder, so that
+// the file is never seen half written and a failure leaves the old one.
+Result<Done> writeAtomically(const std::filesystem::path& path,
+                             const std::function<void(pugi::xml_writer&)>& print) {
     std::filesystem::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
     std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
@@ -747,15 +791,15 @@ Result<Done> writeAtomically(const std::filesystem::path& path, std::string_view
         ::unlink(tmpl.c_str());
         return Error{path.string() + ": cannot write: " + std::strerror(err)};
     };
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return failWith(errno);
-        }
-        done += static_cast<std::size_t>(n);
+    FileWriter out(fd);
+    try {
+        print(out);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(tmpl.c_str());
+        throw;
     }
+    if (const int err = out.finish()) return failWith(err);
     ::fchmod(fd, 0644);
     if (::fsync(fd) != 0) return failWith(errno);
     if (::close(fd) != 0) {
@@ -771,12 +815,25 @@ Result<Done> writeAtomically(const std::filesystem::path& path, std::string_view
     return Done{};
 }
 
+Result<Done> writeAtomically(const std::filesystem::path& path, std::string_view data) {
+    return writeAtomically(path,
+                           [data](pugi::xml_writer& out) { out.write(data.data(), data.size()); });
+}
+
 }  // namespace
 
 Result<std::string> exportSvgText(const Document& document, const ExportOptions& options) {
     try {
         Exporter ex(document, options);
-        return ex.run();
+        ex.run();
+        struct Text : pugi::xml_writer {
+            std::string text;
+            void write(const void* data, std::size_t size) override {
+                text.append(static_cast<const char*>(data), size);
+            }
+        } out;
+        ex.print(out);
+        return std::move(out.text);
     } catch (const Failure& f) {
         return Error{f.message};
     }
@@ -784,9 +841,14 @@ Result<std::string> exportSvgText(const Document& document, const ExportOptions&
 
 Result<Done> exportSvg(const Document& document, const std::filesystem::path& path,
                        const ExportOptions& options) {
-    auto text = exportSvgText(document, options);
-    if (!text) return Error{path.string() + ": " + text.error().message};
-    return writeAtomically(path, text.value());
+    // Printed straight into the file: the text of a large drawing is never held whole.
+    Exporter ex(document, options);
+    try {
+        ex.run();
+    } catch (const Failure& f) {
+        return Error{path.string() + ": " + f.message};
+    }
+    return writeAtomically(path, [&ex](pugi::xml_writer& out) { ex.print(out); });
 }
 
 double printedPrecision(const Document& document) {

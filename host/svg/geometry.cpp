@@ -1,9 +1,12 @@
 #include "svg/geometry.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <numbers>
 
@@ -49,35 +52,57 @@ class Scanner {
     }
     // number ::= sign? (digits ('.' digits?)? | '.' digits) (('e'|'E') sign? digits)?
     // A non-finite value (overflow) is malformed.
+    //
+    // A number without exponent of at most 15 digits (what path data mostly holds) is the
+    // integer of its digits divided by a power of ten: both are exact doubles, so the one
+    // correctly rounded division gives what from_chars gives. Others go to from_chars.
     std::optional<double> number() {
+        static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
         skipWsp();
-        const std::size_t start = i_;
+        const std::size_t start = i_, n = s_.size();
+        const char* s = s_.data();
         std::size_t j = i_;
-        if (j < s_.size() && (s_[j] == '+' || s_[j] == '-')) ++j;
-        const std::size_t mant = j;
-        while (j < s_.size() && std::isdigit(static_cast<unsigned char>(s_[j]))) ++j;
-        bool digits = j > mant;
-        if (j < s_.size() && s_[j] == '.') {
+        const bool negative = j < n && s[j] == '-';
+        if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+        std::uint64_t mantissa = 0;  // wraps past 19 digits; used only up to 15
+        const std::size_t intStart = j;
+        for (; j < n && isDigit(s[j]); ++j) mantissa = mantissa * 10 + digitOf(s[j]);
+        std::size_t count = j - intStart, decimals = 0;
+        bool digits = count > 0;
+        if (j < n && s[j] == '.') {
             std::size_t k = j + 1;
-            while (k < s_.size() && std::isdigit(static_cast<unsigned char>(s_[k]))) ++k;
+            std::uint64_t m = mantissa;
+            for (; k < n && isDigit(s[k]); ++k) m = m * 10 + digitOf(s[k]);
             if (k > j + 1 || digits) {
-                digits = digits || k > j + 1;
+                decimals = k - j - 1;
+                digits = true;
+                mantissa = m;
                 j = k;
             }
         }
         if (!digits) return std::nullopt;
-        if (j < s_.size() && (s_[j] == 'e' || s_[j] == 'E')) {
+        bool exponent = false;
+        if (j < n && (s[j] == 'e' || s[j] == 'E')) {
             std::size_t k = j + 1;
-            if (k < s_.size() && (s_[k] == '+' || s_[k] == '-')) ++k;
+            if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
             const std::size_t expDigits = k;
-            while (k < s_.size() && std::isdigit(static_cast<unsigned char>(s_[k]))) ++k;
-            if (k > expDigits) j = k;  // else the 'e' belongs to what follows
+            while (k < n && isDigit(s[k])) ++k;
+            if (k > expDigits) {  // else the 'e' belongs to what follows
+                j = k;
+                exponent = true;
+            }
+        }
+        if (!exponent && count + decimals <= 15) {
+            const double v = static_cast<double>(mantissa) / kTens[decimals];
+            i_ = j;
+            return negative ? -v : v;
         }
         std::size_t from = start;
-        if (s_[from] == '+') ++from;
+        if (s[from] == '+') ++from;
         double v = 0;
-        auto [ptr, ec] = std::from_chars(s_.data() + from, s_.data() + j, v);
-        if (ec != std::errc() || ptr != s_.data() + j || !std::isfinite(v)) return std::nullopt;
+        auto [ptr, ec] = std::from_chars(s + from, s + j, v);
+        if (ec != std::errc() || ptr != s + j || !std::isfinite(v)) return std::nullopt;
         i_ = j;
         return v;
     }
@@ -88,6 +113,9 @@ class Scanner {
     }
 
   private:
+    static bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
+    static std::uint64_t digitOf(char ch) { return static_cast<std::uint64_t>(ch - '0'); }
+
     std::string_view s_;
     std::size_t i_ = 0;
 };
@@ -470,32 +498,140 @@ double shortestSingle(double v) {
     char buf[32];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
     if (ec != std::errc()) return v;
-    double shortest = v;
-    std::from_chars(buf, end, shortest);
-    return shortest;
+    // Read as path data is read (the same double from_chars gives, faster for plain decimals).
+    Scanner text(std::string_view(buf, static_cast<std::size_t>(end - buf)));
+    const std::optional<double> shortest = text.number();
+    return shortest && text.done() ? *shortest : v;
+}
+
+namespace {
+
+// 10^k for k = 0 .. 22, each exact in double precision.
+constexpr std::array<double, 23> kPowersOfTen = [] {
+    std::array<double, 23> p{};
+    double x = 1;
+    for (double& e : p) {
+        e = x;
+        x *= 10;
+    }
+    return p;
+}();
+
+// 10^k for k = 0 .. 6.
+constexpr double kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+// 0.5 * 10^-k for k = 0 .. 17 (rounded; used with a margin of a factor two).
+constexpr std::array<double, 18> kHalfTenths = {0.5,   0.05,  0.005, 5e-4,  5e-5,  5e-6,
+                                                5e-7,  5e-8,  5e-9,  5e-10, 5e-11, 5e-12,
+                                                5e-13, 5e-14, 5e-15, 5e-16, 5e-17, 5e-18};
+
+// nextafter(mag, +inf) - mag for a finite mag >= 0: the next double is the next bit pattern.
+double spacingAbove(double mag) {
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(mag) + 1) - mag;
+}
+
+// The number of digits before the decimal point as floor(log10(mag)) + 1 counts them (0 below
+// 1). A table gives it for most values; where log10's rounding could differ from the exact
+// count (a value within a few ulps below a power of ten, or beyond the table), log10 decides.
+int integerDigits(double mag) {
+    if (!(mag >= 1)) return 0;
+    if (mag >= kPowersOfTen.back()) return static_cast<int>(std::floor(std::log10(mag))) + 1;
+    const auto above = std::upper_bound(kPowersOfTen.begin(), kPowersOfTen.end(), mag);
+    const int digits = static_cast<int>(above - kPowersOfTen.begin());
+    if (mag == above[-1] || mag > *above * (1 - 1e-14))
+        return static_cast<int>(std::floor(std::log10(mag))) + 1;
+    return digits;
+}
+
+}  // namespace
+
+void appendNumber(std::string& out, double v, int decimals) {
+    const double mag = std::fabs(v);
+    const int dec = std::clamp(std::min(decimals, 15 - integerDigits(mag)), 0, 17);
+    char buf[400];
+    // Fast paths, when the spacing of doubles at `v` is below half of 10^-dec: then a decimal
+    // of at most `dec` decimals that reads back as `v` lies closer to `v` than half the last
+    // printed decimal, so rounding `v` to `dec` decimals gives that decimal, and the trimmed
+    // "%.*f" text is that decimal's own text.
+    if (std::isfinite(v) && spacingAbove(mag) <= kHalfTenths[dec]) {
+        // Few decimals (what files and filters mostly hold): k decimals read back as `v` when
+        // round(v * 10^k) / 10^k, one correctly rounded division, gives `v` again.
+        for (int k = 0; k <= std::min(dec, 6); ++k) {
+            const double product = v * kTens[k];
+            const double scaled = std::nearbyint(product);
+            if (std::fabs(scaled) >= 9007199254740992.0) break;  // 2^53: no longer exact
+            // Far from a whole number, k decimals cannot be it (the division decides otherwise).
+            if (std::fabs(product - scaled) > 1e-9 * (1 + std::fabs(product))) continue;
+            if (scaled / kTens[k] != v) continue;
+            const auto m = static_cast<std::int64_t>(scaled);
+            char digits[24];
+            const auto [e, ec] = std::to_chars(digits, digits + sizeof digits, m < 0 ? -m : m);
+            auto len = static_cast<std::size_t>(e - digits);
+            auto decimals = static_cast<std::size_t>(k);
+            while (decimals > 0 && digits[len - 1] == '0') {
+                --len;
+                --decimals;
+            }
+            if (m < 0) out.push_back('-');
+            if (decimals == 0) {
+                out.append(digits, len);
+            } else if (len > decimals) {
+                out.append(digits, len - decimals).push_back('.');
+                out.append(digits + len - decimals, decimals);
+            } else {
+                out.append("0.").append(decimals - len, '0').append(digits, len);
+            }
+            return;
+        }
+        // Otherwise the shortest decimal that reads back as `v`, when it has few enough
+        // decimals.
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+        if (ec == std::errc()) {
+            const char* point = std::find(buf, end, '.');
+            if (point == end || end - point - 1 <= dec) {
+                if (end - buf == 2 && buf[0] == '-' && buf[1] == '0')
+                    out.push_back('0');
+                else
+                    out.append(buf, end);
+                return;
+            }
+        }
+    }
+    // Fixed notation with `dec` decimals prints the digits printf's "%.*f" prints.
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, dec);
+    if (ec != std::errc()) {  // only for magnitudes far beyond any drawing
+        char big[400];
+        std::snprintf(big, sizeof big, "%.*f", dec, v);
+        out.append(big);
+        return;
+    }
+    char* last = end;
+    if (std::find(buf, end, '.') != end) {
+        while (last[-1] == '0') --last;
+        if (last[-1] == '.') --last;
+    }
+    if (last - buf == 2 && buf[0] == '-' && buf[1] == '0') {
+        out.push_back('0');
+        return;
+    }
+    out.append(buf, last);
 }
 
 std::string formatNumber(double v, int decimals) {
-    const double mag = std::fabs(v);
-    int intDigits = mag >= 1 ? static_cast<int>(std::floor(std::log10(mag))) + 1 : 0;
-    int dec = std::clamp(std::min(decimals, 15 - intDigits), 0, 17);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", dec, v);
-    std::string s(buf);
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    if (s == "-0") s = "0";
+    std::string s;
+    appendNumber(s, v, decimals);
     return s;
 }
 
 std::string writePathData(const std::vector<Subpath>& subpaths, int decimals) {
     std::string out;
+    std::size_t anchors = 0;
+    for (const Subpath& sp : subpaths) anchors += sp.segments.size() + 1;
+    out.reserve(anchors * 48);
     auto pt = [&](Point p) {
-        out += formatNumber(p.h, decimals);
+        appendNumber(out, p.h, decimals);
         out += ',';
-        out += formatNumber(p.v, decimals);
+        appendNumber(out, p.v, decimals);
     };
     // Every segment is a cubic, absolute: a straight one has its handles on its anchors.
     auto seg = [&](const Segment& a, const Segment& b) {

@@ -63,6 +63,8 @@ void setCorners(Subpath& sp);
 // arithmetic never shows while every coordinate keeps far more precision than the
 // drawing needs.
 std::string formatNumber(double v, int decimals);
+// The same text appended to `out`.
+void appendNumber(std::string& out, double v, int decimals);
 // A value that is exactly a single-precision float (what a filter computed) as the double
 // of the shortest decimal that reads back as that float: 500.44 rather than 500.440002441.
 // Any other value is returned unchanged.

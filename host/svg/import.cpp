@@ -533,10 +533,16 @@ Result<Document> importSvg(const std::filesystem::path& path) {
         return Error{path.string() +
                      ": cannot read the file: " + (err ? std::strerror(err) : "cannot open it")};
     }
-    std::ostringstream os;
-    os << in.rdbuf();
+    // Read straight into one string of the file's size (a stream buffer and its copy would
+    // hold the file twice).
+    std::string text;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec) text.reserve(static_cast<std::size_t>(size));
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
     if (in.bad()) return Error{path.string() + ": cannot read the file"};
-    return importSvgText(os.str(), path.string());
+    return importSvgText(text, path.string());
 }
 
 }  // namespace qv::svg
