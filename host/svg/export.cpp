@@ -571,7 +571,7 @@ void Exporter::warpedCopy(const Art& a, const Lookup& find, const warp::Warp& w,
         }
         default: {
             // Groups, and envelopes inside the envelope (drawn as the art they hold).
-            std::vector<ArtId> kids;
+            doc::Children kids;  // front to back, as the art holds them
             const std::size_t first = a.type == ArtType::Envelope ? 1 : 0;
             for (std::size_t i = first; i < a.children.size(); ++i) {
                 if (const Art* k = find(a.children[i])) {
