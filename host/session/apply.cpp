@@ -153,14 +153,16 @@ class ApplyOperation {
 
     void selectArt() {
         doc::Document& document = session_->document();
-        selectOnly(document, chooseArt(document, request_.select, documentName()));
+        if (!request_.keepSelection)
+            selectOnly(document, chooseArt(document, request_.select, documentName()));
         if (!session_->menuItemEnabled(*filter_))
             throw StepFailure(
                 Stage::Selection,
                 filter_->title + " needs selected paths: " +
-                    (request_.select ? std::string("the named art holds none")
-                                     : documentName() + " has no path on an unlocked, visible "
-                                                        "layer"));
+                    (request_.keepSelection ? std::string("the selection holds none")
+                     : request_.select      ? std::string("the named art holds none")
+                                       : documentName() + " has no path on an unlocked, visible "
+                                                          "layer"));
     }
 
     void runFilter() {

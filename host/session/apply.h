@@ -48,6 +48,9 @@ struct ApplyRequest {
     // The art to run on, by SVG id: a path or compound path, or a group or layer for the
     // paths inside it. Nullopt: every path and compound path on unlocked, visible layers.
     std::optional<std::vector<std::string>> select;
+    // Run on the document's own selection as it is (`select` is then not used): a front end
+    // where the user selected the art.
+    bool keepSelection = false;
     std::uint64_t seed = 1;  // seed of the host's random generator
 
     // The filter's dialog takes its user events from `events` (null: it closes with OK at
