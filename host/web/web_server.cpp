@@ -16,7 +16,7 @@ void secure(httplib::Response& response) {
     response.set_header("Cache-Control", "no-store");
     response.set_header("X-Content-Type-Options", "nosniff");
     response.set_header("X-Frame-Options", "DENY");
-    response.set_header("Referrer-Policy", "no-referrer");
+    response.set_header("Referrer-Policy", "same-origin");
     response.set_header("Content-Security-Policy",
                         "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
                         "img-src 'self' data: blob:; connect-src 'self'; frame-ancestors 'none'; "
@@ -36,12 +36,12 @@ PageServer::PageServer(RequestQueue& queue, int port, std::string token)
     access_.token = std::move(token);
     server_->set_payload_max_length(256u << 20);
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-        const std::optional<std::string_view> origin =
-            request.has_header("Origin")
-                ? std::optional<std::string_view>(request.get_header_value("Origin"))
-                : std::nullopt;
         const std::string host = request.get_header_value("Host");
-        const Checked checked = checkRequest(access_, request.method, request.path, host, origin);
+        const bool hasOrigin = request.has_header("Origin");
+        const std::string origin = request.get_header_value("Origin");
+        const Checked checked =
+            checkRequest(access_, request.method, request.path, host,
+                         hasOrigin ? std::optional<std::string_view>(origin) : std::nullopt);
         if (!checked.target)
             return refuse(response, checked.refusal.status, checked.refusal.reason);
         const Target& target = *checked.target;
