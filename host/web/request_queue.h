@@ -17,14 +17,19 @@
 
 namespace qv::web {
 
+// Answers are never compressed: on loopback compression only costs time (the server
+// compresses exactly "application/json" and "image/svg+xml", not these with a charset).
+inline constexpr const char* kJsonType = "application/json; charset=utf-8";
+inline constexpr const char* kSvgType = "image/svg+xml; charset=utf-8";
+
 struct Reply {
     int status = 200;
     std::string body;
-    std::string contentType = "application/json";
+    std::string contentType = kJsonType;
     std::string fileName;  // set: the body is a download under this name
 
     static Reply json(const nlohmann::json& value, int status = 200) {
-        return Reply{status, value.dump(), "application/json", {}};
+        return Reply{status, value.dump(), kJsonType, {}};
     }
     static Reply error(int status, const std::string& message) {
         return json(nlohmann::json{{"error", message}}, status);

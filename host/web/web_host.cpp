@@ -444,7 +444,7 @@ Reply WebHost::download() {
     if (!text) return Reply::error(500, text.error().message);
     Reply reply;
     reply.body = std::move(text.value());
-    reply.contentType = "image/svg+xml";
+    reply.contentType = kSvgType;
     reply.fileName = name_.empty() ? "drawing.svg" : name_;
     return reply;
 }
