@@ -125,6 +125,14 @@ describe('the dialog window', () => {
       await page.waitForFunction(() => !window.qv.dialogOpen);
       assert.equal(await signature(page), original);
 
+      // Leaving the page with the dialog open is Cancel too.
+      await h.openFilter(page, 'Angulon...');
+      await h.setField(page, 7, 150);
+      await page.reload();
+      await page.waitForFunction(() => window.qv && window.qv.ready);
+      assert.equal(await signature(page), original);
+      await h.selectAll(page);
+
       await h.openFilter(page, 'Angulon...');
       await h.setField(page, 7, 150);
       await page.click('.window.dialog button.item:text-is("OK")');
@@ -169,6 +177,25 @@ describe('the dialog window', () => {
       // The top left of a 400 x 300 drawing at 100 %: h small, v near the top.
       assert.ok(timing.h > 30 && timing.h < 50 && timing.v > 250 && timing.v < 270, JSON.stringify(timing));
       assert.notEqual(await field.inputValue(), before, 'the picker set its field');
+      await page.click('.window.dialog button.item:text-is("Cancel")');
+      await page.waitForFunction(() => !window.qv.dialogOpen);
+      await page.close();
+    } finally {
+      await host.stop();
+    }
+  });
+
+  test('the dialog\'s zoom field zooms the page\'s view', async () => {
+    const host = await h.openHost(example);
+    try {
+      const page = await h.openPage(browser.context, host.url);
+      await h.selectAll(page);
+      await h.openFilter(page, 'Angulon...');
+      const width = () => page.evaluate(() => document.querySelector('#drawing svg').getBoundingClientRect().width);
+      const before = await width();
+      await h.setField(page, 14, 200);
+      assert.equal(await page.inputValue('#zoom'), '200');
+      assert.ok(Math.abs((await width()) - 2 * before) < 1);
       await page.click('.window.dialog button.item:text-is("Cancel")');
       await page.waitForFunction(() => !window.qv.dialogOpen);
       await page.close();

@@ -742,7 +742,15 @@
   // ---- Start -------------------------------------------------------------------------------
   (async () => {
     try {
-      const s = await call('document', null, { method: 'GET' });
+      let s;
+      try {
+        s = await call('document', null, { method: 'GET' });
+      } catch (e) {
+        // The page was left with a filter dialog open (reloaded): close it (Cancel), then load.
+        if (e.status !== 409) throw e;
+        await call('event', { kind: 'close' }).catch(() => {});
+        s = await call('document', null, { method: 'GET' });
+      }
       loadDrawing(s.drawing.full);
       applyState(s);
       for (const a of s.alerts || []) showInfo('Alert', [a]);
