@@ -259,6 +259,17 @@ TEST_F(PageHost, TheFilterMenuFollowsTheSelection) {
     EXPECT_EQ(answerOf(send(queue_, "select", {{"ids", json::array()}}))["selected"].size(), 0u);
 }
 
+TEST_F(PageHost, AboutBoxesAreLaidOutAsThePluginBuiltThem) {
+    const json about = answerOf(send(queue_, "about", {{"filter", angulon()}}));
+    ASSERT_TRUE(about.contains("dialog")) << about.dump();
+    EXPECT_NE(about["dialog"]["title"].get<std::string>().find("Angulon"), std::string::npos);
+    bool text = false;
+    for (const json& item : about["dialog"]["items"])
+        text = text || item["text"].get<std::string>().find("Version: ") != std::string::npos;
+    EXPECT_TRUE(text) << about.dump();
+    EXPECT_EQ(send(queue_, "about", {{"filter", 99}})->wait().status, 400);
+}
+
 TEST_F(PageHost, ADialogOpenWhenTheQueueClosesIsCancelled) {
     const json state = answerOf(send(queue_, "document"));
     answerOf(send(queue_, "select", {{"ids", state["selectable"]}}));

@@ -131,6 +131,7 @@ class ApplyOperation {
 
     void loadFilter() {
         session_.emplace(SessionOptions{request_.seed});
+        if (request_.present) session_->dialogs().setInformationPresenter(request_.present);
         plugin_ = &session_->add(openModule(request_.plugin));
         filter_ = session_->filterOf(*plugin_);
         if (!filter_) throw std::runtime_error(plugin_->deliverable() + " registered no filter");

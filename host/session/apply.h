@@ -22,7 +22,8 @@
 
 namespace qv::adm {
 class EventSource;
-}
+struct Dialog;
+}  // namespace qv::adm
 
 namespace qv::host {
 
@@ -58,6 +59,10 @@ struct ApplyRequest {
     // block instead.
     std::shared_ptr<adm::EventSource> events;
     bool repeat = false;
+    // Shows the dialogs that only inform (the plug-in's error dialog) itself and returns the
+    // ID of the button that closed it; they are still recorded in the outcome. None: the
+    // dialog manager presses their default button.
+    std::function<int(const adm::Dialog&)> present;
 
     // Where the filters' parameter blocks are kept between runs: read before the run and
     // written back after it (also after a cancel).

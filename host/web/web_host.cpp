@@ -74,6 +74,13 @@ const char* outcomeName(host::ApplyOutcome::Outcome outcome) {
     return "failed";
 }
 
+// The button a dialog that only informs closes with: its default button, else OK.
+int defaultButton(const adm::Dialog& dialog) {
+    for (const auto& item : dialog.items)
+        if (item->type == adm::kDefaultPushButtonType) return item->id;
+    return adm::kOkItemId;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -369,6 +376,12 @@ void WebHost::runFilter(const std::shared_ptr<Request>& request, bool repeat) {
     apply.repeat = repeat;
     if (!repeat) apply.events = std::make_shared<PageEventSource>(*this);
     apply.state = stateFolder_ / "parameters.json";
+    // The plug-in's error dialog as its resources lay it out, for the page to show.
+    json informed = json::array();
+    apply.present = [&informed](const adm::Dialog& dialog) {
+        informed.push_back(dialogState(dialog));
+        return defaultButton(dialog);
+    };
     pending_ = request;
     host::ApplyOutcome outcome = host::applyFilter(std::move(apply));
 
@@ -382,6 +395,7 @@ void WebHost::runFilter(const std::shared_ptr<Request>& request, bool repeat) {
         done["errorDialog"] = {{"title", outcome.errorDialog->title},
                                {"message", outcome.errorDialog->message},
                                {"code", outcome.errorDialog->code}};
+    done["dialogs"] = std::move(informed);
     done["redraw"] = redrawTo(document_);
     done.update(menuState());
     if (pending_) pending_->answer(Reply::json(done));
@@ -406,7 +420,7 @@ Reply WebHost::about(const json& body) {
         host::Session session;
         session.dialogs().setInformationPresenter([&](const adm::Dialog& dialog) {
             box = dialogState(dialog);
-            return adm::kOkItemId;
+            return defaultButton(dialog);
         });
         host::LoadedPlugin& plugin = session.add(host::openPluginModule(filter.file));
         const QvErr result = session.about(plugin);

@@ -483,7 +483,9 @@
   }
 
   function showOutcome(s) {
-    if (s.outcome === 'failed') {
+    // The dialogs the plug-in showed to inform (its error dialog), laid out as it built them.
+    for (const d of s.dialogs || []) showInfo(d.title || 'Plug-in Error', [], d);
+    if (s.outcome === 'failed' && !(s.dialogs || []).length) {
       if (s.errorDialog) {
         showInfo(s.errorDialog.title || 'Plug-in Error',
                  [s.errorDialog.message, 'Code: ' + s.errorDialog.code]);
