@@ -111,6 +111,48 @@ describe('filters through the page', () => {
   }
 });
 
+describe('selection', () => {
+  test('click, shift-click, marquee, all and none; locked and hidden layers are left out', async () => {
+    const host = await h.openHost(path.join(h.source, 'tests/data/cli/layers.svg'));
+    try {
+      const page = await h.openPage(browser.context, host.url);
+      const origin = await page.locator('#drawing svg').boundingBox();
+      const at = (x, y) => [origin.x + x, origin.y + y];
+      const selected = () => page.locator('#overlay .sel').count();
+      const settle = (text) => page.waitForFunction((t) => document.getElementById('status').textContent === t, text);
+
+      await page.mouse.click(...at(110, 100));  // the locked layer's curve
+      await settle('Nothing selected');
+      assert.equal(await selected(), 0);
+      await page.mouse.click(...at(150, 18));   // the compound path
+      await settle('1 selected');
+      await page.keyboard.down('Shift');
+      await page.mouse.click(...at(10, 100));   // the open curve
+      await settle('2 selected');
+      await page.mouse.click(...at(150, 18));   // off again
+      await settle('1 selected');
+      await page.keyboard.up('Shift');
+      assert.equal(await selected(), 1);
+
+      await page.mouse.move(...at(2, 2));
+      await page.mouse.down();
+      await page.mouse.move(...at(298, 198), { steps: 4 });
+      await page.mouse.up();
+      await settle('3 selected');
+      await h.menu(page, 'Edit', 'Select none');
+      await settle('Nothing selected');
+      await h.menu(page, 'Edit', 'Select all');
+      await settle('3 selected');
+      const ids = await page.evaluate(() => [...document.querySelectorAll('#overlay .sel')].length);
+      assert.equal(ids, 3, 'the open layer\'s curve, grouped curve and compound path only');
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    } finally {
+      await host.stop();
+    }
+  });
+});
+
 describe('the dialog window', () => {
   test('closing the window is Cancel; Apply last filter repeats without the dialog', async () => {
     const host = await h.openHost(example);
