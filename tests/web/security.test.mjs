@@ -46,6 +46,11 @@ test('the page and its requests with the token', async () => {
   const doc = await request('GET', `/${token}/api/document`);
   assert.equal(doc.status, 200);
   assert.ok(JSON.parse(doc.body).drawing.full.includes('<svg'));
+  // Save as: the drawing as a download, written as a file for users is (no page keys).
+  const download = await request('GET', `/${token}/api/download`);
+  assert.equal(download.status, 200);
+  assert.equal(download.headers['content-disposition'], 'attachment; filename="shapes.svg"');
+  assert.ok(download.body.includes('<svg') && !download.body.includes('data-qv-art'));
 });
 
 test('refuses requests without the token, with a foreign Host or Origin', async () => {
