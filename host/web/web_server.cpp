@@ -1,6 +1,7 @@
 #include "web_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <stdexcept>
 
@@ -35,6 +36,12 @@ PageServer::PageServer(RequestQueue& queue, int port, std::string token)
     : queue_(queue), server_(std::make_unique<httplib::Server>()) {
     access_.token = std::move(token);
     server_->set_payload_max_length(256u << 20);
+    // The library's default lets another program bind the same port beside us
+    // (SO_REUSEPORT) and take some of the page's connections; a port in use must be an error.
+    server_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         const std::string host = request.get_header_value("Host");
         const bool hasOrigin = request.has_header("Origin");

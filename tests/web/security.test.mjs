@@ -38,6 +38,12 @@ test('listens on loopback only', () => {
   assert.equal(base.hostname, '127.0.0.1');
 });
 
+test('a second host on the same port is refused', async () => {
+  const second = await h.run(['open', host.copy, '--port', String(port)]);
+  assert.equal(second.code, 1);
+  assert.match(second.err, /cannot listen on 127\.0\.0\.1:\d+/);
+});
+
 test('the page and its requests with the token', async () => {
   const page = await request('GET', `/${token}/`);
   assert.equal(page.status, 200);
