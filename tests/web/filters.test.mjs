@@ -180,9 +180,10 @@ describe('the dialog window', () => {
       await page.click('.window.dialog button.item:text-is("OK")');
       await page.waitForFunction(() => !window.qv.dialogOpen);
       const once = await signature(page);
+      const redraws = await page.evaluate(() => window.qv.redraws);
       await h.menu(page, 'Filter', 'Apply last filter (Angulon)');
-      await page.waitForFunction(() => document.getElementById('status').textContent === 'Applied' &&
-        !window.qv.dialogOpen);
+      await page.waitForFunction((n) => window.qv.redraws > n, redraws);
+      assert.equal(await page.textContent('#status'), 'Applied');
       assert.equal(await page.locator('.window.dialog').count(), 0, 'no dialog on a repeat');
       const twice = await signature(page);
       assert.notEqual(twice, once);

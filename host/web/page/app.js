@@ -683,6 +683,7 @@
   async function applyLast() {
     if (state.dialog || state.busy || !state.lastFilter) return;
     state.busy = true;
+    status('Running ' + state.lastFilter + ' again');
     try { finishFilter(await call('last', {})); }
     catch (e) { showInfo('Filter', [e.message]); }
     finally { state.busy = false; }
