@@ -1,11 +1,12 @@
 #include "web_host.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <random>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "drawing.h"
 #include "host/dialogs/manager.h"
@@ -415,23 +416,21 @@ Reply WebHost::about(const json& body) {
     if (it == body.end() || !it->is_number_unsigned() || it->get<std::size_t>() >= filters_.size())
         return Reply::error(400, "about: \"filter\" must name a menu entry");
     const MenuFilter& filter = filters_[it->get<std::size_t>()];
+    // The About box as the plug-in lays it out, in a session of its own (no filter runs now).
     json box;
-    {
-        host::Session session;
-        session.dialogs().setInformationPresenter([&](const adm::Dialog& dialog) {
-            box = dialogState(dialog);
-            return defaultButton(dialog);
-        });
-        host::LoadedPlugin& plugin = session.add(host::openPluginModule(filter.file));
-        const QvErr result = session.about(plugin);
-        session.shutdown(plugin);
-        json answer{{"alerts", adm::alertsOf(session.dialogs().shown())}};
-        if (!box.is_null()) answer["dialog"] = std::move(box);
-        if (result != kQvNoErr)
-            answer["message"] =
-                filter.deliverable + ": About answered " + host::describeCode(result);
-        return Reply::json(answer);
-    }
+    host::Session session;
+    session.dialogs().setInformationPresenter([&box](const adm::Dialog& dialog) {
+        box = dialogState(dialog);
+        return defaultButton(dialog);
+    });
+    host::LoadedPlugin& plugin = session.add(host::openPluginModule(filter.file));
+    const QvErr result = session.about(plugin);
+    session.shutdown(plugin);
+    json answer{{"alerts", adm::alertsOf(session.dialogs().shown())}};
+    if (!box.is_null()) answer["dialog"] = std::move(box);
+    if (result != kQvNoErr)
+        answer["message"] = filter.deliverable + ": About answered " + host::describeCode(result);
+    return Reply::json(answer);
 }
 
 Reply WebHost::open(const Request& request) {
