@@ -13,8 +13,15 @@ export const outDir = process.env.QV_WEB_OUT || path.join(source, 'build/web-tes
 export const chromiumPath = process.env.QV_CHROMIUM || '/usr/bin/chromium';
 fs.mkdirSync(outDir, { recursive: true });
 
+// Scratch folders, removed when the test process ends.
+const scratches = [];
+process.on('exit', () => {
+  for (const dir of scratches) fs.rmSync(dir, { recursive: true, force: true });
+});
 export function scratch(prefix = 'qvpage-') {
-  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  scratches.push(dir);
+  return dir;
 }
 
 // Runs `qvhost args...` to its end; resolves with its exit code and output.
@@ -64,10 +71,7 @@ export async function launchBrowser() {
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--no-first-run'],
   });
-  const close = async () => {
-    await context.close();
-    fs.rmSync(profile, { recursive: true, force: true });
-  };
+  const close = () => context.close();
   return { context, close };
 }
 
