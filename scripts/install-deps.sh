@@ -8,7 +8,10 @@ packages=(
     libpugixml-dev libcli11-dev nlohmann-json3-dev libcpp-httplib-dev
     librsvg2-dev librsvg2-bin
     binutils-mingw-w64-i686 g++-mingw-w64-i686
+    chromium
 )
+# The page's browser tests run on the machine's Node.js and npm (Debian's when there are none).
+command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,4 +25,12 @@ if ((${#missing[@]})); then
     export DEBIAN_FRONTEND=noninteractive
     "${sudo_cmd[@]}" apt-get update -qq
     "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The page's browser tests: playwright-core from the lock file (it downloads no browser; the
+# tests drive Debian's chromium).
+web_tests=tests/web
+if [ ! -f "$web_tests/node_modules/.package-lock.json" ] ||
+    [ "$web_tests/package-lock.json" -nt "$web_tests/node_modules/.package-lock.json" ]; then
+    (cd "$web_tests" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)
 fi

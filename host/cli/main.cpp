@@ -7,6 +7,7 @@
 #include "arguments.h"
 #include "batch.h"
 #include "commands.h"
+#include "open_command.h"
 
 namespace {
 
@@ -105,6 +106,18 @@ int main(int argc, char** argv) {
     cancel->excludes(last);
     applyCmd->add_flag("--progress", apply.progress, "show progress on standard error");
 
+    // open
+    std::string openFile, openSeed;
+    int openPort = 0;
+    auto* openCmd = app.add_subcommand(
+        "open", "open a drawing in the host's page in the browser (127.0.0.1 only)");
+    openCmd->add_option("IN", openFile, "the drawing (SVG)")->required();
+    openCmd->add_option("--port", openPort, "the port to listen on (default: a free one)")
+        ->check(CLI::Range(1, 65535))
+        ->type_name("N");
+    openCmd->add_option("--seed", openSeed, "seed of the host's random generator (default 1)")
+        ->type_name("N");
+
     // send (for tests and diagnosis): one message to a plug-in.
     std::string sendPlugin, sendCaller, sendSelector;
     auto* send = app.add_subcommand("send", "send one message to a plug-in");
@@ -129,6 +142,18 @@ int main(int argc, char** argv) {
         if (*list) return listFilters(common);
         if (*about) return showAbout(common, aboutPlugin);
         if (*describe) return describeDialog(common, describePlugin);
+        if (*openCmd) {
+            qv::web::OpenOptions open;
+            open.plugins = pluginFolder(common);
+            open.file = openFile;
+            open.port = openPort;
+            if (openCmd->count("--seed")) open.seed = parseSeed(openSeed);
+            return qv::web::openInBrowser(open, [](const std::string& address) {
+                std::cout << "qvhost: the page is at " << address << "\n"
+                          << "qvhost: Ctrl-C ends the host\n"
+                          << std::flush;
+            });
+        }
         if (*send) return sendMessage(common, sendPlugin, sendCaller, sendSelector);
         if (*applyCmd) {
             if (applyCmd->count("--seed")) apply.seed = parseSeed(seed);

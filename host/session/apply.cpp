@@ -131,6 +131,7 @@ class ApplyOperation {
 
     void loadFilter() {
         session_.emplace(SessionOptions{request_.seed});
+        if (request_.present) session_->dialogs().setInformationPresenter(request_.present);
         plugin_ = &session_->add(openModule(request_.plugin));
         filter_ = session_->filterOf(*plugin_);
         if (!filter_) throw std::runtime_error(plugin_->deliverable() + " registered no filter");
@@ -153,14 +154,16 @@ class ApplyOperation {
 
     void selectArt() {
         doc::Document& document = session_->document();
-        selectOnly(document, chooseArt(document, request_.select, documentName()));
+        if (!request_.keepSelection)
+            selectOnly(document, chooseArt(document, request_.select, documentName()));
         if (!session_->menuItemEnabled(*filter_))
             throw StepFailure(
                 Stage::Selection,
                 filter_->title + " needs selected paths: " +
-                    (request_.select ? std::string("the named art holds none")
-                                     : documentName() + " has no path on an unlocked, visible "
-                                                        "layer"));
+                    (request_.keepSelection ? std::string("the selection holds none")
+                     : request_.select      ? std::string("the named art holds none")
+                                       : documentName() + " has no path on an unlocked, visible "
+                                                          "layer"));
     }
 
     void runFilter() {

@@ -22,7 +22,8 @@
 
 namespace qv::adm {
 class EventSource;
-}
+struct Dialog;
+}  // namespace qv::adm
 
 namespace qv::host {
 
@@ -48,6 +49,9 @@ struct ApplyRequest {
     // The art to run on, by SVG id: a path or compound path, or a group or layer for the
     // paths inside it. Nullopt: every path and compound path on unlocked, visible layers.
     std::optional<std::vector<std::string>> select;
+    // Run on the document's own selection as it is (`select` is then not used): a front end
+    // where the user selected the art.
+    bool keepSelection = false;
     std::uint64_t seed = 1;  // seed of the host's random generator
 
     // The filter's dialog takes its user events from `events` (null: it closes with OK at
@@ -55,6 +59,10 @@ struct ApplyRequest {
     // block instead.
     std::shared_ptr<adm::EventSource> events;
     bool repeat = false;
+    // Shows the dialogs that only inform (the plug-in's error dialog) itself and returns the
+    // ID of the button that closed it; they are still recorded in the outcome. None: the
+    // dialog manager presses their default button.
+    std::function<int(const adm::Dialog&)> present;
 
     // Where the filters' parameter blocks are kept between runs: read before the run and
     // written back after it (also after a cancel).

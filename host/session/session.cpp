@@ -238,9 +238,11 @@ RegisteredFilter* Session::filterFor(QvFilterHandle handle) const {
 }
 
 bool Session::menuItemEnabled(const RegisteredFilter& filter) const {
-    const MenuRule& rule = filter.menu;
+    return host::menuItemEnabled(filter.menu, parts_->document);
+}
+
+bool menuItemEnabled(const MenuRule& rule, const doc::Document& document) {
     if (!rule.automatic || (rule.action & kQvAutoEnableMenuItem) == 0) return true;
-    const doc::Document& document = parts_->document;
 
     // Mask bit 2 is path art: paths and compound paths. Art on locked or hidden layers
     // never counts as selected.

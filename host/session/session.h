@@ -129,6 +129,9 @@ struct SessionOptions {
     std::uint64_t seed = 1;  // the random service's seed
 };
 
+// Whether a filter's menu item is enabled by `rule` for `document` and its selection.
+bool menuItemEnabled(const MenuRule& rule, const doc::Document& document);
+
 class Session {
   public:
     explicit Session(SessionOptions options = {});

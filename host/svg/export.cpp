@@ -306,6 +306,7 @@ void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find
     }
     pugi::xml_node e = appendElement(parent, name, depth);
     setAttributes(e, attrs);
+    if (opt_.artKeys) e.append_attribute("data-qv-art").set_value(std::to_string(a.id).c_str());
     if (!a.opaqueXml.empty()) appendKept(e, a);
 }
 
@@ -406,6 +407,7 @@ void Exporter::writeContainer(pugi::xml_node parent, const Art& a, const Lookup&
                        attrs, isNew));
     pugi::xml_node e = appendElement(parent, name, depth);
     setAttributes(e, attrs);
+    if (opt_.artKeys) e.append_attribute("data-qv-art").set_value(std::to_string(a.id).c_str());
 
     Matrix own;
     std::string err;

@@ -73,6 +73,10 @@ struct ExportOptions {
     // Write every path as new path data (absolute M, L, C, Z) even where the geometry is
     // unchanged; basic shapes then become path elements.
     bool rewriteAllPaths = false;
+    // Mark each path, group, layer and envelope element with data-qv-art="ID", the art's
+    // id in the document, so that a viewer can replace the drawing of one art (the host's
+    // page); files written for users never carry it.
+    bool artKeys = false;
 };
 
 Result<doc::Document> importSvg(const std::filesystem::path& path);

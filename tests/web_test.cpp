@@ -1,0 +1,310 @@
+// The host behind the page: which requests the server lets through, the redraws that
+// replace only changed art, the page's dialog events, and the host's thread with a filter
+// dialog open when the queue closes. The page itself is tested in a browser (tests/web/).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "access.h"
+#include "document/document.h"
+#include "drawing.h"
+#include "host/dialogs/events.h"
+#include "host/svg/svg.h"
+#include "request_queue.h"
+#include "web_host.h"
+
+namespace fs = std::filesystem;
+using namespace qv;
+using nlohmann::json;
+
+namespace {
+
+// ---- Access -------------------------------------------------------------------------------
+
+TEST(PageAccess, RefusesWhatIsNotThePagesOwn) {
+    const web::Access access{"0123456789abcdef0123456789abcdef", 8123};
+    const std::string t = "/" + access.token + "/";
+    const std::string host = "127.0.0.1:8123";
+    struct Case {
+        const char* what;
+        std::string method, path, host;
+        std::optional<std::string> origin;
+        int status;  // 0: let through
+    };
+    const std::vector<Case> cases = {
+        {"the page", "GET", t, host, {}, 0},
+        {"its script", "GET", t + "app.js", host, {}, 0},
+        {"localhost", "GET", t + "style.css", "localhost:8123", {}, 0},
+        {"a read", "GET", t + "api/document", host, {}, 0},
+        {"a change from the page", "POST", t + "api/select", host, "http://127.0.0.1:8123", 0},
+        {"no token", "GET", "/", host, {}, 403},
+        {"no token, a file", "GET", "/app.js", host, {}, 403},
+        {"a wrong token", "GET", "/0123456789abcdef0123456789abcdee/", host, {}, 403},
+        {"a token prefix", "GET", "/0123456789abcdef/", host, {}, 403},
+        {"a foreign Host", "GET", t, "evil.example:8123", {}, 403},
+        {"another port", "GET", t, "127.0.0.1:8124", {}, 403},
+        {"no Host", "GET", t, "", {}, 403},
+        {"a foreign origin", "POST", t + "api/save", host, "http://evil.example", 403},
+        {"a null origin", "POST", t + "api/save", host, "null", 403},
+        {"a path up", "GET", t + "../../etc/passwd", host, {}, 404},
+        {"an encoded path up", "GET", t + "%2e%2e/%2e%2e/etc/passwd", host, {}, 404},
+        {"a source file", "GET", t + "host/web/page/app.js", host, {}, 404},
+        {"an absolute path", "GET", t + "/etc/passwd", host, {}, 404},
+        {"an unknown request", "GET", t + "api/shutdown", host, {}, 404},
+        {"a change by GET", "GET", t + "api/save", host, {}, 404},
+        {"a file by POST", "POST", t + "app.js", host, {}, 405},
+    };
+    for (const Case& c : cases) {
+        const auto origin = c.origin ? std::optional<std::string_view>(*c.origin) : std::nullopt;
+        const web::Checked checked = web::checkRequest(access, c.method, c.path, c.host, origin);
+        if (c.status == 0) {
+            EXPECT_TRUE(checked.target) << c.what << ": " << checked.refusal.reason;
+        } else {
+            EXPECT_FALSE(checked.target) << c.what;
+            EXPECT_EQ(checked.refusal.status, c.status) << c.what;
+        }
+    }
+}
+
+TEST(PageAccess, TokensAreLongAndFresh) {
+    const std::string a = web::newToken(), b = web::newToken();
+    EXPECT_EQ(a.size(), 32u);
+    EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(a, b);
+}
+
+// ---- Redraws ------------------------------------------------------------------------------
+
+constexpr const char* kDrawing = R"(<svg xmlns="http://www.w3.org/2000/svg"
+  xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape" width="100" height="100"
+  viewBox="0 0 100 100">
+  <g inkscape:groupmode="layer" inkscape:label="Art">
+    <path id="a" d="M 10,10 L 20,10 L 20,20 Z"/>
+    <path id="b" d="M 30,30 L 40,30 L 40,40 Z"/>
+    <path id="c" d="M 50,50 L 60,50 L 60,60 Z M 52,52 L 58,52 L 58,58 Z"/>
+  </g>
+</svg>
+)";
+
+doc::Document drawing() {
+    auto imported = svg::importSvgText(kDrawing, "drawing.svg");
+    EXPECT_TRUE(imported) << imported.error().message;
+    return std::move(imported.value());
+}
+
+doc::ArtId idOf(const doc::Document& d, const std::string& svgId) {
+    for (doc::ArtId id : d.walk(d.root()))
+        if (d.find(id)->svgId == svgId) return id;
+    return doc::kNoArt;
+}
+
+std::vector<doc::ArtId> replacedKeys(const json& redraw) {
+    std::vector<doc::ArtId> keys;
+    for (const json& r : redraw.at("replace")) keys.push_back(r.at("key").get<doc::ArtId>());
+    return keys;
+}
+
+TEST(PageRedraw, ReplacesOnlyTheChangedArt) {
+    const doc::Document shown = drawing();
+    doc::Document now = shown;
+    const doc::ArtId b = idOf(now, "b");
+    now.modify(b).segments[0].p.h += 5;
+    const json r = web::redraw(shown, now);
+    ASSERT_TRUE(r.contains("replace")) << r.dump();
+    EXPECT_EQ(replacedKeys(r), std::vector<doc::ArtId>{b});
+    const std::string svg = r["replace"][0]["svg"];
+    EXPECT_NE(svg.find("id=\"b\""), std::string::npos) << svg;
+    EXPECT_NE(svg.find("data-qv-art=\"" + std::to_string(b) + "\""), std::string::npos);
+    EXPECT_NE(r["wrapper"].get<std::string>().find("xmlns:inkscape"), std::string::npos);
+}
+
+TEST(PageRedraw, ASelectionIsNoChangeOfTheDrawing) {
+    const doc::Document shown = drawing();
+    doc::Document now = shown;
+    now.modify(idOf(now, "a")).selected = true;
+    EXPECT_EQ(web::redraw(shown, now), json::object());
+    EXPECT_EQ(web::redraw(shown, shown), json::object());
+}
+
+TEST(PageRedraw, ACompoundMemberRedrawsItsCompoundPath) {
+    const doc::Document shown = drawing();
+    doc::Document now = shown;
+    const doc::ArtId c = idOf(now, "c");
+    ASSERT_EQ(now.find(c)->type, doc::ArtType::CompoundPath);
+    now.modify(now.find(c)->children.at(1)).segments[0].p.v += 1;
+    EXPECT_EQ(replacedKeys(web::redraw(shown, now)), std::vector<doc::ArtId>{c});
+}
+
+TEST(PageRedraw, NewAndDeletedArtRedrawTheirLayer) {
+    const doc::Document shown = drawing();
+    doc::Document now = shown;
+    const doc::ArtId a = idOf(now, "a");
+    const doc::ArtId layer = now.find(a)->parent;
+    ASSERT_EQ(now.dispose(a), 0);
+    EXPECT_EQ(replacedKeys(web::redraw(shown, now)), std::vector<doc::ArtId>{layer});
+    now.duplicate(idOf(now, "b"), layer, 0);
+    EXPECT_EQ(replacedKeys(web::redraw(shown, now)), std::vector<doc::ArtId>{layer});
+}
+
+TEST(PageRedraw, ANewLayerRedrawsTheWholeDrawing) {
+    const doc::Document shown = drawing();
+    doc::Document now = shown;
+    now.create(doc::ArtType::Layer, now.root(), 0);
+    const json r = web::redraw(shown, now);
+    ASSERT_TRUE(r.contains("full")) << r.dump();
+    EXPECT_NE(r["full"].get<std::string>().find("data-qv-art"), std::string::npos);
+}
+
+TEST(PageRedraw, FilesForUsersCarryNoArtKeys) {
+    auto text = svg::exportSvgText(drawing());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->find("data-qv-art"), std::string::npos);
+}
+
+// ---- Dialog events ------------------------------------------------------------------------
+
+TEST(PageEvents, EachUserChangeIsOneEvent) {
+    using Kind = adm::Event::Kind;
+    struct Case {
+        const char* body;
+        Kind kind;
+    };
+    for (const Case& c : std::vector<Case>{
+             {R"({"kind":"set","item":7,"value":12.5})", Kind::SetValue},
+             {R"({"kind":"check","item":3,"checked":false})", Kind::Check},
+             {R"({"kind":"choose","item":30,"index":2})", Kind::Choose},
+             {R"({"kind":"press","item":51})", Kind::Press},
+             {R"({"kind":"pick","item":70,"h":10,"v":-4.5})", Kind::Pick},
+             {R"({"kind":"close"})", Kind::Close},
+         })
+        EXPECT_EQ(web::pageEvent(json::parse(c.body)).kind, c.kind) << c.body;
+
+    const adm::Event pick =
+        web::pageEvent(json::parse(R"({"kind":"pick","item":70,"h":10,"v":-4.5})"));
+    EXPECT_EQ(pick.itemId, 70);
+    EXPECT_EQ(pick.h, 10);
+    EXPECT_EQ(pick.v, -4.5);
+    EXPECT_FALSE(pick.modifiers) << "a drag with the mouse: the drag modifier alone";
+    EXPECT_EQ(web::pageEvent(json::parse(R"({"kind":"press","item":51})")).text, "51");
+
+    for (const char* bad :
+         {R"([])", R"({"kind":"set","item":"7","value":1})", R"({"kind":"set","item":7})",
+          R"({"kind":"check","item":3})", R"({"kind":"choose","item":3,"index":"x"})",
+          R"({"kind":"quit"})", R"({"kind":"pick","item":70,"h":1})"})
+        EXPECT_THROW(web::pageEvent(json::parse(bad)), std::invalid_argument) << bad;
+}
+
+// ---- The host's thread ----------------------------------------------------------------------
+
+std::shared_ptr<web::Request> send(web::RequestQueue& queue, std::string kind, json body = {}) {
+    auto request = std::make_shared<web::Request>(std::move(kind), std::move(body));
+    queue.push(request);
+    return request;
+}
+
+json answerOf(const std::shared_ptr<web::Request>& request) {
+    const web::Reply reply = request->wait();
+    return json::parse(reply.body);
+}
+
+class PageHost : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("qv-page-test-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+        file_ = folder_ / "drawing.svg";
+        std::ofstream(file_) << kDrawing;
+        host_ =
+            std::make_unique<web::WebHost>(web::WebHostOptions{QV_PLUGIN_DIR, file_, 1}, queue_);
+        thread_ = std::thread([this] { host_->run(); });
+    }
+    void TearDown() override {
+        queue_.close();
+        thread_.join();
+        host_.reset();
+        fs::remove_all(folder_);
+    }
+    std::size_t angulon() const {
+        for (std::size_t i = 0; i < host_->filters().size(); ++i)
+            if (host_->filters()[i].deliverable == "QV27_Angulon") return i;
+        ADD_FAILURE() << "no Angulon in " << QV_PLUGIN_DIR;
+        return 0;
+    }
+
+    fs::path folder_, file_;
+    web::RequestQueue queue_;
+    std::unique_ptr<web::WebHost> host_;
+    std::thread thread_;
+};
+
+TEST_F(PageHost, TheFilterMenuFollowsTheSelection) {
+    const json state = answerOf(send(queue_, "document"));
+    for (const json& f : state["filters"]) {
+        EXPECT_EQ(f["category"], "KMT <Paths>");
+        EXPECT_FALSE(f["enabled"]) << f["title"];
+    }
+    const json selected = answerOf(send(queue_, "select", {{"ids", state["selectable"]}}));
+    for (const json& f : selected["filters"]) EXPECT_TRUE(f["enabled"]) << f["title"];
+    // Art that is not a selectable path is refused, and the selection stays.
+    const auto refused = send(queue_, "select", {{"ids", json::array({99999})}});
+    EXPECT_EQ(refused->wait().status, 400);
+    EXPECT_EQ(answerOf(send(queue_, "select", {{"ids", json::array()}}))["selected"].size(), 0u);
+}
+
+TEST_F(PageHost, AboutBoxesAreLaidOutAsThePluginBuiltThem) {
+    const json about = answerOf(send(queue_, "about", {{"filter", angulon()}}));
+    ASSERT_TRUE(about.contains("dialog")) << about.dump();
+    EXPECT_NE(about["dialog"]["title"].get<std::string>().find("Angulon"), std::string::npos);
+    bool text = false;
+    for (const json& item : about["dialog"]["items"])
+        text = text || item["text"].get<std::string>().find("Version: ") != std::string::npos;
+    EXPECT_TRUE(text) << about.dump();
+    EXPECT_EQ(send(queue_, "about", {{"filter", 99}})->wait().status, 400);
+}
+
+TEST_F(PageHost, ADialogOpenWhenTheQueueClosesIsCancelled) {
+    const json state = answerOf(send(queue_, "document"));
+    answerOf(send(queue_, "select", {{"ids", state["selectable"]}}));
+    const json dialog = answerOf(send(queue_, "filter", {{"filter", angulon()}}));
+    ASSERT_TRUE(dialog.contains("dialog")) << dialog.dump();
+    // Requests that need the host wait their turn: refused while the dialog is open.
+    EXPECT_EQ(send(queue_, "undo")->wait().status, 409);
+    const json preview =
+        answerOf(send(queue_, "event", {{"kind", "set"}, {"item", 11}, {"value", 5}}));
+    ASSERT_TRUE(preview["redraw"].contains("replace")) << preview.dump();
+    // A bad event is answered and the dialog goes on.
+    EXPECT_EQ(send(queue_, "event", {{"kind", "set"}})->wait().status, 400);
+
+    queue_.close();
+    thread_.join();
+    thread_ = std::thread([] {});
+    EXPECT_EQ(host_->document().undoDepth(), 0u) << "nothing was applied";
+    EXPECT_EQ(svg::exportSvgText(host_->document()).value(), svg::exportSvgText(drawing()).value());
+}
+
+TEST_F(PageHost, OkAppliesOneUndoableStep) {
+    const json state = answerOf(send(queue_, "document"));
+    answerOf(send(queue_, "select", {{"ids", state["selectable"]}}));
+    answerOf(send(queue_, "filter", {{"filter", angulon()}}));
+    answerOf(send(queue_, "event", {{"kind", "set"}, {"item", 11}, {"value", 5}}));
+    const json done = answerOf(send(queue_, "event", {{"kind", "press"}, {"item", 1}}));
+    EXPECT_TRUE(done["done"]);
+    EXPECT_EQ(done["outcome"], "applied");
+    EXPECT_TRUE(done["canUndo"]);
+    const json undone = answerOf(send(queue_, "undo"));
+    EXPECT_FALSE(undone["canUndo"]);
+    EXPECT_TRUE(undone["canRedo"]);
+    EXPECT_TRUE(undone["redraw"].contains("replace"));
+    // Save writes the opened file; the page names no path.
+    EXPECT_EQ(answerOf(send(queue_, "save"))["saved"], "drawing.svg");
+}
+
+}  // namespace
