@@ -139,7 +139,7 @@ TEST(PageRedraw, ACompoundMemberRedrawsItsCompoundPath) {
     doc::Document now = shown;
     const doc::ArtId c = idOf(now, "c");
     ASSERT_EQ(now.find(c)->type, doc::ArtType::CompoundPath);
-    now.modify(now.find(c)->children.at(1)).segments[0].p.v += 1;
+    now.modify(now.find(c)->children[1]).segments[0].p.v += 1;
     EXPECT_EQ(replacedKeys(web::redraw(shown, now)), std::vector<doc::ArtId>{c});
 }
 
