@@ -67,6 +67,7 @@ QvErr getFilterParameters(QvFilterMessage* message) {
         kQvFilter.fillDefaults(*message->parameters);
     }
     if (!*message->parameters) return kQvNoMemoryBlockErr;
+    gGlobals->dialogAccepted = 0;
     QV_REQUIRE_SUITE(sADMDialog);
     QV_REQUIRE_SUITE(sUndo);
 
@@ -76,7 +77,10 @@ QvErr getFilterParameters(QvFilterMessage* message) {
 
     int32_t closedBy = sADMDialog->Modal(message->d.self, kQvFilter.pluginName, kQvFilterDialog, 0,
                                          kQvFilter.dialogInit, block);
-    if (closedBy == 1) return kQvNoErr;
+    if (closedBy == 1) {
+        gGlobals->dialogAccepted = 1;
+        return kQvNoErr;
+    }
 
     // Any other close takes back every preview and every change of the block.
     QvErr error = sUndo->UndoChanges();
@@ -88,10 +92,17 @@ QvErr getFilterParameters(QvFilterMessage* message) {
 }
 
 QvErr goFilter(QvFilterMessage* message) {
-    // Go answers 0 whatever happens; without a block there is nothing to run.
+    // Without a block there is nothing to run.
     if (!message->parameters || !*message->parameters) return kQvNoErr;
     void* block = *message->parameters;
     blockSetInt(block, kQvFilter.fields.finalRun, 1);
-    kQvFilter.engine(block);
-    return kQvNoErr;
+    // A kept block run again without its dialog (or after a dialog that did not close
+    // with OK) has no preview on the document, whatever its previewCurrent says: the run
+    // computes afresh.
+    if (!gGlobals || !gGlobals->dialogAccepted)
+        blockSetInt(block, kQvFilter.fields.previewCurrent, 0);
+    if (gGlobals) gGlobals->dialogAccepted = 0;
+    // The engine's code goes back to the host: a run that stopped part way is a failure
+    // (the error report shows it), never a success with some of the art left unchanged.
+    return kQvFilter.engine(block);
 }

@@ -6,6 +6,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "system/interrupt_cleanup.h"
 
 namespace {
 
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
         if (*describe) return describeDialog(common, describePlugin);
         if (*send) return sendMessage(common, sendPlugin, sendCaller, sendSelector);
         if (*applyCmd) {
+            // An interrupted run leaves no temporary file of its outputs behind.
+            qv::sys::removeTemporariesOnInterrupt();
             if (applyCmd->count("--seed")) apply.seed = parseSeed(seed);
             if (!select.empty() || applyCmd->count("--select"))
                 apply.select = parseIdList("--select", select);

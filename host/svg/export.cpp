@@ -18,6 +18,7 @@
 
 #include "svg/internal.h"
 #include "svg/svg.h"
+#include "system/interrupt_cleanup.h"
 
 namespace qv::svg {
 
@@ -556,6 +557,7 @@ Result<Done> writeAtomically(const std::filesystem::path& path, std::string_view
         return Error{path.string() + ": cannot create a file in " + dir.string() + ": " +
                      std::strerror(errno)};
     }
+    const sys::TemporaryRegistration removedOnInterrupt{std::filesystem::path(tmpl)};
     auto failWith = [&](int err) -> Result<Done> {
         ::close(fd);
         ::unlink(tmpl.c_str());
