@@ -255,8 +255,8 @@ struct KeptRun {
 };
 
 // Angulon's block: 29 fields of 32 bits.
-constexpr int kRotate = 6, kShiftH = 15, kPreviewCurrent = 23, kDialogBounds = 24,
-              kDialogBoundsSaved = 28;
+constexpr int kPatternSkip = 3, kPatternRun = 5, kRotate = 6, kShiftH = 15, kPreviewCurrent = 23,
+              kDialogBounds = 24, kDialogBoundsSaved = 28;
 
 // State files that cannot be right are refused before the filter runs, with one line
 // naming the file; the state file stays as it was and no output is written.
@@ -315,19 +315,29 @@ TEST(HostileInput, StateFileFolderIsRefusedBeforeTheRun) {
     EXPECT_TRUE(fs::is_empty(tmp / "dir"));
 }
 
-// A block the engine cannot run on fails the run: the error dialog's message and code are
+// A block the filter cannot run on (values its dialog never sets: NaN, infinities, counts
+// far past their limits) fails the run at once: the error dialog's message and code are
 // printed, nothing is written, the state file stays as it was.
 TEST(HostileInput, FailedRunIsReportedAsFailed) {
     KeptRun kept;
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (int field : {kRotate, kShiftH}) {
-        kept.write(kept.with(field, nan));
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> blocks = {
+        {"rotate NaN", kept.with(kRotate, nan)},
+        {"shiftH NaN", kept.with(kShiftH, nan)},
+        {"shiftH infinite", kept.with(kShiftH, -inf)},
+        {"patternRun huge", kept.with(kPatternRun, std::int32_t{INT32_MAX})},
+        {"patternSkip negative", kept.with(kPatternSkip, std::int32_t{-100000})},
+    };
+    for (const auto& [what, block] : blocks) {
+        kept.write(block);
         const std::string before = slurp(kept.state);
+        const auto started = std::chrono::steady_clock::now();
         const Outcome run = kept.last();
-        EXPECT_NE(run.status, 0) << field << "\n" << describe(run);
-        EXPECT_NE(run.err.find("code"), std::string::npos) << field << "\n" << describe(run);
-        EXPECT_FALSE(fs::exists(kept.tmp / "o.svg")) << field;
-        EXPECT_EQ(slurp(kept.state), before) << field;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << what;
+        EXPECT_TRUE(refusedWith(run, {"Plug-in Error", "(code PARM)"})) << what;
+        EXPECT_FALSE(fs::exists(kept.tmp / "o.svg")) << what;
+        EXPECT_EQ(slurp(kept.state), before) << what;
     }
 }
 

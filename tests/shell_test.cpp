@@ -823,6 +823,40 @@ TEST_F(ShellTest, GoWithoutItsDialogComputesAfreshWhateverPreviewCurrentSays) {
     }
 }
 
+// A kept block run without its dialog holds only values the dialog allows: a number
+// outside an item's limits (NaN included, any element of a per-set array) is refused
+// before the engine runs; at the limits it runs.
+TEST_F(ShellTest, GoWithoutItsDialogRefusesValuesTheDialogNeverSets) {
+    startup();
+    ASSERT_EQ(host->getParameters(), kQvNoErr);
+    ASSERT_EQ(host->go(), kQvNoErr);
+    const TestParams good = params();
+    struct Case {
+        const char* what;
+        void (*spoil)(TestParams&);
+    };
+    const Case cases[] = {
+        {"amount past its maximum", [](TestParams& p) { p.amount = 100.5f; }},
+        {"amount NaN", [](TestParams& p) { p.amount = std::nanf(""); }},
+        {"count negative", [](TestParams& p) { p.count = -1; }},
+        {"count huge", [](TestParams& p) { p.count = 2147483647; }},
+        {"the last set's element", [](TestParams& p) { p.perSet[2] = -501; }},
+    };
+    for (const Case& c : cases) {
+        params() = good;
+        c.spoil(params());
+        const int runs = gEngine.runs;
+        EXPECT_EQ(host->go(), kQvBadParameterErr) << c.what;
+        EXPECT_EQ(gEngine.runs, runs) << c.what;
+    }
+    params() = good;
+    params().amount = 100;
+    params().count = 0;
+    const int runs = gEngine.runs;
+    EXPECT_EQ(host->go(), kQvNoErr);
+    EXPECT_EQ(gEngine.runs, runs + 1);
+}
+
 // A run that fails is reported as failed: Go answers the engine's code and the error
 // report shows it; 'STOP' shows nothing.
 TEST_F(ShellTest, GoAnswersTheEngineCodeWhenItFails) {

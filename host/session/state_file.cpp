@@ -53,10 +53,9 @@ std::optional<std::vector<std::uint8_t>> StateFile::fromHex(std::string_view tex
 }
 
 StateFile StateFile::load(const std::filesystem::path& path) {
-    StateFile state;
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return state;
+    if (status.type() == std::filesystem::file_type::not_found) return {};
     auto bad = [&](const std::string& what) {
         return StateFileError("state file " + quoted(path) + ": " + what);
     };
@@ -69,11 +68,19 @@ StateFile StateFile::load(const std::filesystem::path& path) {
     std::stringstream content;
     content << in.rdbuf();
     if (in.bad()) throw bad("cannot read it");
-    if (content.str().find_first_not_of(" \t\r\n") == std::string::npos) return state;
+    return parse(content.str(), path);
+}
+
+StateFile StateFile::parse(std::string_view text, const std::filesystem::path& path) {
+    StateFile state;
+    auto bad = [&](const std::string& what) {
+        return StateFileError("state file " + quoted(path) + ": " + what);
+    };
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return state;
 
     nlohmann::json json;
     try {
-        json = nlohmann::json::parse(content.str());
+        json = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
         throw StateFileError("state file " + quoted(path) + " is not valid JSON (byte " +
                              std::to_string(e.byte) + ")");
