@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -484,6 +485,55 @@ TEST(HostileInput, OutputGoesOnlyOntoRegularFiles) {
         EXPECT_TRUE(refusedWith(run, {"locked.svg", "Permission denied"}));
         EXPECT_EQ(slurp(tmp / "locked.svg"), "read only");
     }
+}
+
+// SIGTERM or SIGINT at any moment of a run on a large drawing: afterwards the folder holds
+// either nothing or the finished output, never a temporary file.
+TEST(HostileInput, InterruptedRunLeavesNoTemporaryFile) {
+    Scratch tmp;
+    {
+        std::ofstream big(tmp / "big.svg");
+        big << R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1000 1000">)"
+            << "\n";
+        for (int i = 0; i < 20000; ++i) {
+            big << "<path d=\"M " << i % 997 << ",1";
+            for (int k = 1; k <= 10; ++k) big << " L " << (i * k) % 1000 << "," << (i + k) % 1000;
+            big << " Z\"/>\n";
+        }
+        big << "</svg>\n";
+    }
+    const fs::path out = tmp / "out" / "o.svg";
+    fs::create_directory(tmp / "out");
+    int interrupted = 0;
+    for (int delay = 20; delay <= 620; delay += 50) {
+        std::string qv = QV_QVHOST, apply = "apply", angulon = "angulon",
+                    in = (tmp / "big.svg").string(), o = "-o", target = out.string(), png = "--png",
+                    preview = (tmp / "out" / "p.png").string();
+        char* argv[] = {qv.data(),     apply.data(), angulon.data(), in.data(), o.data(),
+                        target.data(), png.data(),   preview.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        kill(pid, delay % 100 == 20 ? SIGTERM : SIGINT);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFSIGNALED(status)) ++interrupted;
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(tmp / "out"))
+            left.push_back(e.path().filename());
+        std::sort(left.begin(), left.end());
+        if (!left.empty()) {
+            EXPECT_EQ(left, (std::vector<std::string>{"o.svg", "p.png"})) << delay << " ms";
+            EXPECT_TRUE(svg::importSvg(out)) << delay << " ms";
+        }
+        fs::remove_all(tmp / "out");
+        fs::create_directory(tmp / "out");
+    }
+    std::cout << interrupted << " of 13 runs ended by the signal\n";
 }
 
 // An interruption removes the temporary files registered for it and ends the program as

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "system/interrupt_cleanup.h"
+
 namespace qv::host {
 
 namespace {
@@ -129,6 +131,7 @@ void StateFile::save(const std::filesystem::path& path) const {
 
     auto temp = path;
     temp += ".tmp" + std::to_string(std::random_device{}());
+    const sys::TemporaryRegistration removedOnInterrupt(temp);
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out << text;
