@@ -387,7 +387,8 @@ TEST(HostileInput, KnownBlockLengthsAreTheDeliverablesOwn) {
             qvhost({"apply", name, kTwoPaths.string(), "-o", (tmp / "o.svg").string(), "--state",
                     (tmp / "state.json").string()});
         ASSERT_EQ(run.status, 0) << name << "\n" << describe(run);
-        const auto* kept = host::StateFile::load(tmp / "state.json").find(name, name);
+        const host::StateFile state = host::StateFile::load(tmp / "state.json");
+        const auto* kept = state.find(name, name);
         ASSERT_TRUE(kept) << name;
         EXPECT_EQ(kept->bytes.size(), known.length) << name;
     }
