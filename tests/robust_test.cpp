@@ -26,6 +26,7 @@
 #include "host/svg/svg.h"
 #include "plugin_folder.h"
 #include "state_file.h"
+#include "svg/geometry.h"
 #include "system/interrupt_cleanup.h"
 
 extern char** environ;
@@ -217,6 +218,21 @@ TEST(HostileInput, ExternalEntitiesAreNotFetched) {
     const std::string out = slurp(tmp / "o.svg");
     EXPECT_EQ(out.find("THE-SECRET-TEXT"), std::string::npos);
     EXPECT_NE(out.find("before &amp;secret; after"), std::string::npos) << out;
+}
+
+// An arc whose radii or points overflow in its arithmetic (found by the path-data fuzzer):
+// drawn as its chord, with no NaN in the path.
+TEST(HostileInput, ArcsBeyondDoubleArithmeticAreChords) {
+    for (const char* d : {"M 2e220,9.375 A 30.75,9.375 0 1 0 9.375,36.75",
+                          "M 0,0 A 1e300,1e300 0 0 1 10,0", "M 0,0 A 5,5 1e308 0 1 1e308,-1e308"}) {
+        std::vector<svg::Subpath> subpaths;
+        std::string error;
+        ASSERT_TRUE(svg::parsePathData(d, subpaths, &error)) << d << ": " << error;
+        ASSERT_EQ(subpaths.size(), 1u) << d;
+        for (const auto& s : subpaths[0].segments)
+            for (double x : {s.p.h, s.p.v, s.in.h, s.in.v, s.out.h, s.out.v})
+                EXPECT_TRUE(std::isfinite(x)) << d;
+    }
 }
 
 // --- State files ---------------------------------------------------------------------------
