@@ -9,6 +9,7 @@ packages=(
     librsvg2-dev librsvg2-bin
     binutils-mingw-w64-i686 g++-mingw-w64-i686
     chromium
+    clang libclang-rt-14-dev
 )
 # The page's browser tests run on the machine's Node.js and npm (Debian's when there are none).
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "block.h"
+#include "dialog.h"
 #include "error_report.h"
 #include "filter.h"
 #include "globals.h"
@@ -15,6 +16,27 @@ namespace {
 
 // Category and title are read with at most this many bytes.
 constexpr int32_t kMenuStringMax = 65;
+
+// Whether every number field the dialog edits holds a value its item allows (NaN never
+// does). A kept block comes back from outside the plug-in (a file, another host): one
+// with values the dialog could never have set is not run, as a count far past its limit
+// would keep the engine busy for hours and a NaN would change some art and not the rest.
+bool blockWithinDialogLimits(const void* block) {
+    const QvDialogSpec* d = kQvFilter.dialog;
+    if (!d) return true;
+    for (const QvItemSpec& item : d->items) {
+        if (item.field == kQvNoField || !(item.min < item.max)) continue;
+        if (item.kind != kQvItemFloat && item.kind != kQvItemInt) continue;
+        const int32_t count = (item.flags & kQvItemPerSet) ? d->sets.count : 1;
+        for (int32_t i = 0; i < count; ++i) {
+            const double value = item.kind == kQvItemFloat
+                                     ? static_cast<double>(blockGetReal(block, item.field + i))
+                                     : static_cast<double>(blockGetInt(block, item.field + i));
+            if (!(value >= item.min && value <= item.max)) return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -67,6 +89,7 @@ QvErr getFilterParameters(QvFilterMessage* message) {
         kQvFilter.fillDefaults(*message->parameters);
     }
     if (!*message->parameters) return kQvNoMemoryBlockErr;
+    gGlobals->dialogAccepted = 0;
     QV_REQUIRE_SUITE(sADMDialog);
     QV_REQUIRE_SUITE(sUndo);
 
@@ -76,7 +99,10 @@ QvErr getFilterParameters(QvFilterMessage* message) {
 
     int32_t closedBy = sADMDialog->Modal(message->d.self, kQvFilter.pluginName, kQvFilterDialog, 0,
                                          kQvFilter.dialogInit, block);
-    if (closedBy == 1) return kQvNoErr;
+    if (closedBy == 1) {
+        gGlobals->dialogAccepted = 1;
+        return kQvNoErr;
+    }
 
     // Any other close takes back every preview and every change of the block.
     QvErr error = sUndo->UndoChanges();
@@ -88,10 +114,20 @@ QvErr getFilterParameters(QvFilterMessage* message) {
 }
 
 QvErr goFilter(QvFilterMessage* message) {
-    // Go answers 0 whatever happens; without a block there is nothing to run.
+    // Without a block there is nothing to run.
     if (!message->parameters || !*message->parameters) return kQvNoErr;
     void* block = *message->parameters;
     blockSetInt(block, kQvFilter.fields.finalRun, 1);
-    kQvFilter.engine(block);
-    return kQvNoErr;
+    // A kept block run again without its dialog (or after a dialog that did not close
+    // with OK) has no preview on the document, whatever its previewCurrent says: the run
+    // computes afresh, on values the dialog allows.
+    const bool fromDialog = gGlobals && gGlobals->dialogAccepted;
+    if (gGlobals) gGlobals->dialogAccepted = 0;
+    if (!fromDialog) {
+        blockSetInt(block, kQvFilter.fields.previewCurrent, 0);
+        if (!blockWithinDialogLimits(block)) return kQvBadParameterErr;
+    }
+    // The engine's code goes back to the host: a run that stopped part way is a failure
+    // (the error report shows it), never a success with some of the art left unchanged.
+    return kQvFilter.engine(block);
 }

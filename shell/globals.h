@@ -9,6 +9,9 @@ typedef struct QvGlobals {
     const QvBasicSuite* basic;  // the basic suite of the start-up message
     QvMemHandle selection;      // the selection list's art handles, or null
     int32_t selectionCount;     // entries in the list; -1 = not gathered
+    // 1 from a filter dialog closed with OK to the Go that follows: only then can the
+    // document hold the preview a block's previewCurrent speaks of.
+    int32_t dialogAccepted;
 } QvGlobals;
 
 extern QvGlobals* gGlobals;

@@ -68,6 +68,7 @@ QvErr startupPlugin(QvMessageData* message) {
     gGlobals->basic = message->basic;
     gGlobals->selection = nullptr;
     gGlobals->selectionCount = -1;
+    gGlobals->dialogAccepted = 0;
     return registerFilter(message);
 }
 

@@ -543,13 +543,14 @@ TEST_F(ApplyTest, OutputsAreWrittenAllOrNone) {
         const char* name;
         std::optional<fs::path> png, state;
         const char* says;
+        Stage stage;  // a folder is refused before the run, a missing folder when writing
     };
     const Case cases[] = {
         {"a preview into a missing folder", dir / "no" / "out.png", std::nullopt,
-         "cannot create a file in"},
+         "cannot create a file in", Stage::Save},
         {"a state file into a missing folder", std::nullopt, dir / "no" / "state.json",
-         "cannot create a file in"},
-        {"a preview that is a folder", dir / "a-folder", std::nullopt, "a-folder"},
+         "cannot create a file in", Stage::Save},
+        {"a preview that is a folder", dir / "a-folder", std::nullopt, "a-folder", Stage::Outputs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -564,7 +565,7 @@ TEST_F(ApplyTest, OutputsAreWrittenAllOrNone) {
         request.state = c.state;
         const ApplyOutcome outcome = host::applyFilter(std::move(request));
         EXPECT_TRUE(outcome.failed());
-        EXPECT_EQ(outcome.stage, Stage::Save);
+        EXPECT_EQ(outcome.stage, c.stage);
         EXPECT_NE(outcome.message.find(c.says), std::string::npos) << outcome.message;
         EXPECT_EQ(slurp(out), "an earlier result") << "the earlier output stays";
         EXPECT_EQ(filesIn(dir), before) << "no output and no temporary file is left";

@@ -619,11 +619,14 @@ TEST_F(SessionAngulon, ANestedMessageNeitherAcquiresNorReleases) {
 
 TEST_F(SessionAngulon, AShortStoredBlockIsNeverReadPastItsEnd) {
     // A damaged state file's block: 4 bytes where the filter keeps 29 fields. The filter
-    // reads zeros beyond them (a sanitizer build checks the accesses).
+    // reads zeros beyond them (a sanitizer build checks the accesses); run again without
+    // its dialog, it refuses them (a zoom of 0 is none its dialog sets).
     const std::vector<std::uint8_t> shortBlock = {1, 0, 0, 0};
     session->setParameterBytes(*filter, shortBlock);
     EXPECT_EQ(session->parameterBytes(*filter), shortBlock);
-    EXPECT_TRUE(session->repeat(*filter).applied());
+    const Invocation repeat = session->repeat(*filter);
+    EXPECT_EQ(repeat.outcome, Invocation::Outcome::Failed);
+    EXPECT_EQ(repeat.code, kQvBadParameterErr);
     EXPECT_TRUE(session->invoke(*filter, noDialog()).applied());
     EXPECT_EQ(plugin->outstandingAcquisitions(), 0);
 }

@@ -805,15 +805,73 @@ TEST_F(ShellTest, OKAfterAPreviewKeepsItAndGoDoesNotTransformAgain) {
     EXPECT_EQ(gEngine.seen.back().amount, 30);
 }
 
-TEST_F(ShellTest, GoAnswersZeroWhenTheEngineFails) {
+// Go alone on a kept block (a repeat) finds no preview on the document, whatever the
+// block's previewCurrent says: the engine computes afresh. So does a second Go after the
+// one that took the dialog's preview.
+TEST_F(ShellTest, GoWithoutItsDialogComputesAfreshWhateverPreviewCurrentSays) {
+    startup();
+    ASSERT_EQ(host->getParameters(DialogScript().set(10, 30).press(1)), kQvNoErr);
+    ASSERT_EQ(host->go(), kQvNoErr);
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        params().previewCurrent = 1;
+        const int undos = host->calls(&QvUndoSuite::UndoChanges);
+        EXPECT_EQ(host->go(), kQvNoErr);
+        EXPECT_EQ(gEngine.seen.back().previewCurrent, 0) << repeat;
+        EXPECT_EQ(host->calls(&QvUndoSuite::UndoChanges), undos + 1) << repeat;  // not kept
+        EXPECT_EQ(gEngine.seen.back().amount, 30);
+        EXPECT_EQ(params().previewCurrent, 0);
+    }
+}
+
+// A kept block run without its dialog holds only values the dialog allows: a number
+// outside an item's limits (NaN included, any element of a per-set array) is refused
+// before the engine runs; at the limits it runs.
+TEST_F(ShellTest, GoWithoutItsDialogRefusesValuesTheDialogNeverSets) {
+    startup();
+    ASSERT_EQ(host->getParameters(), kQvNoErr);
+    ASSERT_EQ(host->go(), kQvNoErr);
+    const TestParams good = params();
+    struct Case {
+        const char* what;
+        void (*spoil)(TestParams&);
+    };
+    const Case cases[] = {
+        {"amount past its maximum", [](TestParams& p) { p.amount = 100.5f; }},
+        {"amount NaN", [](TestParams& p) { p.amount = std::nanf(""); }},
+        {"count negative", [](TestParams& p) { p.count = -1; }},
+        {"count huge", [](TestParams& p) { p.count = 2147483647; }},
+        {"the last set's element", [](TestParams& p) { p.perSet[2] = -501; }},
+    };
+    for (const Case& c : cases) {
+        params() = good;
+        c.spoil(params());
+        const int runs = gEngine.runs;
+        EXPECT_EQ(host->go(), kQvBadParameterErr) << c.what;
+        EXPECT_EQ(gEngine.runs, runs) << c.what;
+    }
+    params() = good;
+    params().amount = 100;
+    params().count = 0;
+    const int runs = gEngine.runs;
+    EXPECT_EQ(host->go(), kQvNoErr);
+    EXPECT_EQ(gEngine.runs, runs + 1);
+}
+
+// A run that fails is reported as failed: Go answers the engine's code and the error
+// report shows it; 'STOP' shows nothing.
+TEST_F(ShellTest, GoAnswersTheEngineCodeWhenItFails) {
     startup();
     ASSERT_EQ(host->getParameters(), kQvNoErr);
     params().previewCurrent = 0;
     gEngine.result = kQvLockedErr;
-    EXPECT_EQ(host->go(), kQvNoErr);
+    EXPECT_EQ(host->go(), kQvLockedErr);
     EXPECT_EQ(gEngine.seen.back().finalRun, 1);
-    EXPECT_TRUE(host->errorDialogs().empty());
-    // Without a block there is nothing to run, and still nothing to report.
+    ASSERT_EQ(host->errorDialogs().size(), 1u);
+    EXPECT_EQ(host->errorDialogs()[0].code, "SEGM");
+    gEngine.result = kQvStopErr;
+    EXPECT_EQ(host->go(), kQvStopErr);
+    EXPECT_EQ(host->errorDialogs().size(), 1u);
+    // Without a block there is nothing to run, and nothing to report.
     const int runs = gEngine.runs;
     host->filter().parameters = nullptr;
     EXPECT_EQ(host->go(), kQvNoErr);

@@ -67,8 +67,14 @@ class Host {
     Session session;
 };
 
+void printWarnings(const host::PluginWarnings& warnings) {
+    for (const std::string& line : warnings) std::cerr << "qvhost: warning: " << line << "\n";
+}
+
 LoadedPlugin& loadPlugin(Host& host, const fs::path& folder, const std::string& name) {
-    const fs::path file = host::resolvePlugin(folder, name);
+    host::PluginWarnings warnings;
+    const fs::path file = host::resolvePlugin(folder, name, &warnings);
+    printWarnings(warnings);
     try {
         LoadedPlugin& plugin = host.session.add(host::openPluginModule(file));
         host.printShown();
@@ -129,7 +135,10 @@ int listFilters(const CommonOptions& options) {
     const fs::path folder = pluginFolder(options);
     Host host;
     bool problems = false;
-    for (const fs::path& file : host::findPlugins(folder)) {
+    host::PluginWarnings warnings;
+    const std::vector<fs::path> files = host::findPlugins(folder, &warnings);
+    printWarnings(warnings);
+    for (const fs::path& file : files) {
         try {
             host.session.add(host::openPluginModule(file));
             host.printShown();
@@ -252,6 +261,7 @@ int applyFilter(const CommonOptions& options, const ApplyOptions& apply) {
         };
 
     const host::ApplyOutcome outcome = host::applyFilter(std::move(request));
+    printWarnings(outcome.warnings);
     print(outcome.shown);
     if (!outcome.failed()) return 0;
     // The plug-in's error dialog (printed above) is the one line that says why.

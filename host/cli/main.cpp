@@ -8,6 +8,7 @@
 #include "batch.h"
 #include "commands.h"
 #include "open_command.h"
+#include "system/interrupt_cleanup.h"
 
 namespace {
 
@@ -156,6 +157,8 @@ int main(int argc, char** argv) {
         }
         if (*send) return sendMessage(common, sendPlugin, sendCaller, sendSelector);
         if (*applyCmd) {
+            // An interrupted run leaves no temporary file of its outputs behind.
+            qv::sys::removeTemporariesOnInterrupt();
             if (applyCmd->count("--seed")) apply.seed = parseSeed(seed);
             if (!select.empty() || applyCmd->count("--select"))
                 apply.select = parseIdList("--select", select);

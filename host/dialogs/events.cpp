@@ -215,6 +215,10 @@ bool EventSource::rejected(const Event&, const std::string&) {
     return false;
 }
 
+std::string EventSource::leftOver(const Dialog&) const {
+    return {};
+}
+
 ScriptEventSource::ScriptEventSource(std::vector<Event> events, bool cancelAtEnd)
     : events_(std::move(events)), cancelAtEnd_(cancelAtEnd) {}
 
@@ -231,6 +235,16 @@ Event ScriptEventSource::whenExhausted(const Dialog& dialog) {
         return e;
     }
     return EventSource::whenExhausted(dialog);
+}
+
+std::string ScriptEventSource::leftOver(const Dialog& dialog) const {
+    std::string text;
+    if (dialog.handle != target_) return text;
+    for (std::size_t i = position_; i < events_.size(); ++i) {
+        if (!text.empty()) text.push_back(' ');
+        text.append(events_[i].describe());
+    }
+    return text;
 }
 
 }  // namespace qv::adm

@@ -81,6 +81,10 @@ class EventSource {
     // event (someone at a screen can try again); false abandons the dialog and every dialog
     // it is nested in: each ends with Cancel and the manager keeps the message.
     virtual bool rejected(const Event& event, const std::string& message);
+    // The events the source still holds for `dialog` once it has closed, as the user wrote
+    // them ("--set 7=12 --press Tumble"); "" when none. Left-over events abandon the
+    // dialog: what the user asked for was not all done.
+    virtual std::string leftOver(const Dialog& dialog) const;
 };
 
 // Events given in advance, served to the first dialog that asks (the dialog the script is
@@ -97,6 +101,7 @@ class ScriptEventSource : public EventSource {
 
     std::optional<Event> next(const Dialog& dialog) override;
     Event whenExhausted(const Dialog& dialog) override;
+    std::string leftOver(const Dialog& dialog) const override;
 
   private:
     std::vector<Event> events_;

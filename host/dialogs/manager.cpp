@@ -350,6 +350,21 @@ void DialogManager::runLoop(Dialog& dialog) {
         if (exhausted && !dialog.closedBy)
             abandon(dialog, event->describe() + ": the dialog did not close");
     }
+    // Events the user gave that the closed dialog never took: the dialog ends as
+    // cancelled, so that nothing runs on half of what was asked.
+    if (source && !abandoning_ && dialog.closedBy) {
+        const std::string left = source->leftOver(dialog);
+        if (!left.empty()) {
+            const int closedBy = *dialog.closedBy;
+            std::string message = left;
+            message.append(": left over after the dialog closed with ")
+                .append(closedBy == kOkItemId       ? std::string("OK")
+                        : closedBy == kCancelItemId ? std::string("Cancel")
+                                                    : "item " + std::to_string(closedBy));
+            dialog.closedBy.reset();
+            abandon(dialog, message);
+        }
+    }
 }
 
 int DialogManager::presentInformation(Dialog& dialog) {

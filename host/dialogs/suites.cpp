@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "host/dialogs/manager.h"
 #include "host/services/suite_guard.h"
@@ -68,12 +70,21 @@ void* QV_API getUserData(QvDialogRef ref) {
     return d ? d->userData : nullptr;
 }
 
+// right - left without overflow, held to the 32-bit range.
+std::int32_t spanOf(std::int32_t from, std::int32_t to) {
+    const std::int64_t span = std::int64_t{to} - from;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        span, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
 void QV_API setBoundsRect(QvDialogRef ref, const QvADMRect* bounds) {
     Dialog* d = dialogOf(ref);
     if (!d || !bounds) return;
     d->bounds = Rect{bounds->left, bounds->top, bounds->right, bounds->bottom};
-    d->width = bounds->right - bounds->left;
-    d->height = bounds->bottom - bounds->top;
+    // Bounds come from the plug-in (and from blocks kept in files): the size is taken in a
+    // wider type and held to what a 32-bit size can say.
+    d->width = spanOf(bounds->left, bounds->right);
+    d->height = spanOf(bounds->top, bounds->bottom);
 }
 
 void QV_API getBoundsRect(QvDialogRef ref, QvADMRect* bounds) {
@@ -89,10 +100,17 @@ void QV_API getBoundsRect(QvDialogRef ref, QvADMRect* bounds) {
 void QV_API sizeDialog(QvDialogRef ref, int32_t width, int32_t height) {
     Dialog* d = dialogOf(ref);
     if (!d || width < 0 || height < 0) return;
+    // A size that would put the far edge past the 32-bit range is not taken: the dialog
+    // keeps bounds it can represent.
+    const std::int64_t right = std::int64_t{d->bounds.left} + width;
+    const std::int64_t bottom = std::int64_t{d->bounds.top} + height;
+    if (right > std::numeric_limits<std::int32_t>::max() ||
+        bottom > std::numeric_limits<std::int32_t>::max())
+        return;
     d->width = width;
     d->height = height;
-    d->bounds.right = d->bounds.left + width;
-    d->bounds.bottom = d->bounds.top + height;
+    d->bounds.right = static_cast<std::int32_t>(right);
+    d->bounds.bottom = static_cast<std::int32_t>(bottom);
 }
 
 QvItemRef QV_API getItem(QvDialogRef ref, int32_t itemId) {

@@ -30,14 +30,30 @@ std::string shortName(std::string_view name) {
 
 }  // namespace
 
-std::vector<std::filesystem::path> findPlugins(const std::filesystem::path& dir) {
+std::vector<std::filesystem::path> findPlugins(const std::filesystem::path& dir,
+                                               PluginWarnings* warnings) {
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) {
         throw PluginError(dir.string() + ": no such plug-in folder");
     }
     std::vector<std::filesystem::path> found;
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() == kSuffix && it->is_regular_file()) found.push_back(it->path());
+        if (it->path().extension() != kSuffix) continue;
+        std::error_code kind;
+        const bool regular = it->is_regular_file(kind);
+        if (regular) {
+            found.push_back(it->path());
+        } else if (warnings) {
+            std::string line = it->path().string();
+            line.append(": skipped: ");
+            if (kind)
+                line.append(kind.message());
+            else if (it->is_directory(kind))
+                line.append("a folder");
+            else
+                line.append("not a regular file");
+            warnings->push_back(std::move(line));
+        }
     }
     if (ec) throw PluginError(dir.string() + ": cannot list the plug-in folder: " + ec.message());
     std::sort(found.begin(), found.end(),
@@ -53,7 +69,14 @@ std::optional<std::string> deliverableName(std::string_view name) {
     return std::nullopt;
 }
 
-std::filesystem::path resolvePlugin(const std::filesystem::path& dir, std::string_view name) {
+std::optional<std::size_t> knownBlockLength(std::string_view deliverable) {
+    for (const KnownBlock& known : kBlockLengths)
+        if (known.deliverable == deliverable) return known.length;
+    return std::nullopt;
+}
+
+std::filesystem::path resolvePlugin(const std::filesystem::path& dir, std::string_view name,
+                                    PluginWarnings* warnings) {
     if (name.find('/') != std::string_view::npos) {
         std::filesystem::path file(name);
         std::error_code ec;
@@ -62,7 +85,7 @@ std::filesystem::path resolvePlugin(const std::filesystem::path& dir, std::strin
         }
         return file;
     }
-    const std::vector<std::filesystem::path> found = findPlugins(dir);
+    const std::vector<std::filesystem::path> found = findPlugins(dir, warnings);
     const std::string wanted = shortName(name);
     for (const auto& file : found) {
         if (shortName(file.filename().string()) == wanted) return file;

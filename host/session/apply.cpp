@@ -79,11 +79,15 @@ void checkOutputs(const ApplyRequest& request) {
         clash(request.state, request.png))
         throw StepFailure(Stage::Outputs, "the state file " + quoted(*request.state) +
                                               " names the input or an output");
+    // Each file is written in the end; one that cannot be is refused before anything runs.
+    for (const auto& file : {request.output, request.png, request.state})
+        if (file) during(Stage::Outputs, [&] { checkOutputTarget(*file); });
 }
 
-std::unique_ptr<PluginModule> openModule(const PluginChoice& choice) {
+std::unique_ptr<PluginModule> openModule(const PluginChoice& choice,
+                                         std::vector<std::string>& warnings) {
     if (const auto* inFolder = std::get_if<PluginInFolder>(&choice))
-        return openPluginModule(resolvePlugin(inFolder->folder, inFolder->name));
+        return openPluginModule(resolvePlugin(inFolder->folder, inFolder->name, &warnings));
     const auto& opener = std::get<ModuleOpener>(choice);
     std::unique_ptr<PluginModule> module = opener ? opener() : nullptr;
     if (!module) throw std::invalid_argument("no plug-in module to load");
@@ -102,6 +106,7 @@ class ApplyOperation {
             checkOutputs(request_);
             during(Stage::Parameters, [&] { loadState(); });
             during(Stage::Plugin, [&] { loadFilter(); });
+            during(Stage::Parameters, [&] { checkKeptBlock(); });
             during(Stage::Input, [&] { openDocument(); });
             during(Stage::Selection, [&] { selectArt(); });
             during(Stage::Run, [&] { runFilter(); });
@@ -132,9 +137,23 @@ class ApplyOperation {
     void loadFilter() {
         session_.emplace(SessionOptions{request_.seed});
         if (request_.present) session_->dialogs().setInformationPresenter(request_.present);
-        plugin_ = &session_->add(openModule(request_.plugin));
+        plugin_ = &session_->add(openModule(request_.plugin, outcome_.warnings));
         filter_ = session_->filterOf(*plugin_);
         if (!filter_) throw std::runtime_error(plugin_->deliverable() + " registered no filter");
+    }
+
+    // A kept block of another length than the filter's cannot be its block (a damaged or
+    // hand-edited state file): the filter never runs on it.
+    void checkKeptBlock() const {
+        const KeptParameters* kept = state_.find(plugin_->deliverable(), filter_->name);
+        if (!kept || !request_.state) return;
+        const auto length = session_->blockLength(*filter_);
+        if (length && kept->bytes.size() != *length)
+            throw StepFailure(Stage::Parameters,
+                              "state file " + quoted(*request_.state) +
+                                  ": the parameter block of " + plugin_->deliverable() + " is " +
+                                  std::to_string(kept->bytes.size()) + " bytes, not the " +
+                                  std::to_string(*length) + " of the filter's block");
     }
 
     void openDocument() {

@@ -111,6 +111,8 @@ struct ApplyOutcome {
     ArtChanges changes;      // what an applied run changed
     doc::Document document;  // after the run (as opened unless applied); empty if not opened
     std::vector<std::filesystem::path> written;  // the files written, in order
+    // Lines for the user that did not stop the operation: plug-in folder entries skipped.
+    std::vector<std::string> warnings;
 
     bool applied() const { return outcome == Outcome::Applied; }
     bool cancelled() const { return outcome == Outcome::Cancelled; }

@@ -49,6 +49,31 @@ bool occupied(const fs::path& file) {
 
 }  // namespace
 
+// Only a new name or a regular file the user may write takes an output: a device, a pipe
+// or a link would be replaced by a new file instead of written, and a read-only file
+// would lose its protection.
+void checkOutputTarget(const fs::path& target) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(target, ec);
+    const auto refuse = [&](const std::string& why) {
+        return OutputError(target.string() + ": cannot write: " + why);
+    };
+    switch (status.type()) {
+        case fs::file_type::not_found:
+            return;
+        case fs::file_type::regular:
+            if (::access(target.c_str(), W_OK) != 0) throw refuse(std::strerror(errno));
+            return;
+        case fs::file_type::directory:
+            throw refuse(std::strerror(EISDIR));
+        case fs::file_type::symlink:
+            throw refuse("it is a symbolic link (give the path of the file it names)");
+        default:
+            if (ec) throw refuse(ec.message());
+            throw refuse("it is not a regular file");
+    }
+}
+
 OutputFiles::~OutputFiles() {
     std::error_code ec;
     for (const Staged& s : staged_)
@@ -57,10 +82,9 @@ OutputFiles::~OutputFiles() {
 }
 
 void OutputFiles::add(const fs::path& target, const std::function<void(const fs::path&)>& write) {
-    std::error_code ec;
-    if (fs::is_directory(target, ec))
-        throw OutputError(target.string() + ": cannot write: " + std::strerror(EISDIR));
-    staged_.push_back({target, makeTemporary(target, target.extension().string())});
+    checkOutputTarget(target);
+    const fs::path temporary = makeTemporary(target, target.extension().string());
+    staged_.push_back({target, temporary, sys::TemporaryRegistration(temporary)});
     try {
         write(staged_.back().temporary);
     } catch (const std::exception& e) {
@@ -79,10 +103,13 @@ const fs::path& OutputFiles::staged(const fs::path& target) const {
 
 fs::path OutputFiles::scratch(const fs::path& near, std::string_view extension) {
     scratch_.push_back(makeTemporary(near, extension));
+    scratchRegistrations_.emplace_back(scratch_.back());
     return scratch_.back();
 }
 
 void OutputFiles::commit() {
+    // An interruption waits until every place is done or put back.
+    const sys::InterruptsHeld held;
     // What each place held before, kept until every file is in place.
     std::vector<fs::path> kept(staged_.size());
     std::size_t done = 0;
@@ -118,6 +145,7 @@ void OutputFiles::commit() {
                               (failure ? failure->code().message() : std::string(e.what())));
         }
         s.temporary.clear();
+        s.registration.release();
     }
     for (const fs::path& file : kept)
         if (!file.empty()) fs::remove(file, ec);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "system/interrupt_cleanup.h"
+
 namespace qv::host {
 
 // A file that could not be written; the message names the file and why.
@@ -16,6 +18,10 @@ class OutputError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// Throws OutputError naming `target` when it cannot take an output: anything but a new
+// name or a regular file the user may write (see OutputFiles::add).
+void checkOutputTarget(const std::filesystem::path& target);
 
 class OutputFiles {
   public:
@@ -26,9 +32,11 @@ class OutputFiles {
 
     // Writes the file that is to take `target`'s place: `write` gets the path of a new,
     // empty temporary file in the target's folder and writes it (it may replace that file).
-    // Throws OutputError naming `target` when it is a folder, when its folder cannot take a
-    // file, or when `write` throws (its message then names the targets in place of their
-    // temporary files).
+    // A target is a new name or a regular file the user may write: throws OutputError
+    // naming `target` when it is a folder, a symbolic link, a device or another special
+    // file, or a file without write permission, when its folder cannot take a file, or
+    // when `write` throws (its message then names the targets in place of their temporary
+    // files). Temporary files are removed if the program is interrupted (SIGINT, SIGTERM).
     void add(const std::filesystem::path& target,
              const std::function<void(const std::filesystem::path&)>& write);
     // The temporary file written for `target` (added before), to read it back.
@@ -45,9 +53,11 @@ class OutputFiles {
   private:
     struct Staged {
         std::filesystem::path target, temporary;
+        sys::TemporaryRegistration registration;  // removed if the program is interrupted
     };
     std::vector<Staged> staged_;
     std::vector<std::filesystem::path> scratch_;
+    std::vector<sys::TemporaryRegistration> scratchRegistrations_;
 };
 
 }  // namespace qv::host

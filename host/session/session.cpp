@@ -7,6 +7,7 @@
 #include "host/dialogs/manager.h"
 #include "host/dialogs/suites.h"
 #include "host_services.h"
+#include "plugin_folder.h"
 #include "session_suites.h"
 #include "state_file.h"
 
@@ -282,6 +283,8 @@ QvErr Session::sendFilterMessage(RegisteredFilter& filter, const char* selector)
     if (message.parameters != filter.parameters) {
         filter.parameters = message.parameters;  // the plug-in made its own block
         filter.keptSize = 0;
+        if (filter.parameters && parts_->services.liveHandle(filter.parameters))
+            filter.madeSize = parts_->services.handleSize(filter.parameters);
     }
     return result;
 }
@@ -367,7 +370,12 @@ Invocation Session::goAndCommit(RegisteredFilter& filter) {
     const QvErr go = sendFilterMessage(filter, kQvGoSelector);
     if (go != kQvNoErr) {
         document.rollback();
-        return {Invocation::Outcome::Failed, go, kQvGoSelector, {}};
+        // 'STOP': the run was stopped (the plug-in shows nothing for it); any other code
+        // is a failure, also when part of the art had changed.
+        return {go == kQvStopErr ? Invocation::Outcome::Cancelled : Invocation::Outcome::Failed,
+                go,
+                kQvGoSelector,
+                {}};
     }
     document.commit();
     lastFilter_ = &filter;
@@ -391,6 +399,11 @@ void Session::setParameterBytes(RegisteredFilter& filter, std::span<const std::u
         services.disposeHandle(filter.parameters);
     filter.parameters = handle;
     filter.keptSize = bytes.size();
+}
+
+std::optional<std::size_t> Session::blockLength(const RegisteredFilter& filter) const {
+    if (filter.madeSize > 0) return filter.madeSize;
+    return knownBlockLength(filter.plugin->deliverable());
 }
 
 void Session::restoreParameters(const StateFile& state) {

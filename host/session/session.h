@@ -71,6 +71,9 @@ struct RegisteredFilter {
     // Bytes of `parameters` that hold the kept block when the host made the handle from
     // stored bytes (it makes such handles larger; see setParameterBytes); 0 otherwise.
     std::size_t keptSize = 0;
+    // Bytes of the block the plug-in made itself (the handle it allocated); 0 until it
+    // made one. It tells a kept block that cannot be the filter's.
+    std::size_t madeSize = 0;
     MenuRule menu;
 };
 
@@ -108,7 +111,8 @@ class LoadedPlugin {
     int totalAcquisitions_ = 0;
 };
 
-// The outcome of a filter invocation. Cancelled: "AI Get Parameters" answered 'STOP'.
+// The outcome of a filter invocation. Cancelled: "AI Get Parameters" or "AI Go" answered
+// 'STOP'.
 // Failed: any other non-zero answer ('S!Fd' included: the plug-in did nothing), a non-zero
 // "AI Go", or a dialog abandoned over a user event that could not be applied. Only an
 // applied invocation changes the document.
@@ -192,6 +196,10 @@ class Session {
     // so that such a block gives wrong values at worst, never an access outside it.
     void setParameterBytes(RegisteredFilter& filter, std::span<const std::uint8_t> bytes);
     static constexpr std::size_t kMinimumRestoredBlock = 64 * 1024;
+    // The length of the filter's parameter block: the size of the block the plug-in made
+    // in this session, else the length the host knows for its deliverable
+    // (knownBlockLength); nullopt when neither is known.
+    std::optional<std::size_t> blockLength(const RegisteredFilter& filter) const;
     // Parameter blocks from and into a state file, matched by deliverable and filter name.
     void restoreParameters(const StateFile& state);
     void keepParameters(StateFile& state) const;

@@ -1,12 +1,16 @@
 #include "state_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <system_error>
+
+#include "system/interrupt_cleanup.h"
 
 namespace qv::host {
 
@@ -51,31 +55,53 @@ std::optional<std::vector<std::uint8_t>> StateFile::fromHex(std::string_view tex
 }
 
 StateFile StateFile::load(const std::filesystem::path& path) {
-    StateFile state;
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return state;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw StateFileError("cannot read state file " + quoted(path));
-    std::stringstream content;
-    content << in.rdbuf();
-    if (content.str().find_first_not_of(" \t\r\n") == std::string::npos) return state;
-
-    nlohmann::json json;
-    try {
-        json = nlohmann::json::parse(content.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        throw StateFileError("state file " + quoted(path) + " is not valid JSON (byte " +
-                             std::to_string(e.byte) + ")");
-    }
+    const auto status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return {};
     auto bad = [&](const std::string& what) {
         return StateFileError("state file " + quoted(path) + ": " + what);
     };
-    if (!json.is_object() || json.value("format", "") != kFormat)
+    if (status.type() == std::filesystem::file_type::directory) throw bad("it is a folder");
+    if (ec) throw bad("cannot read it: " + ec.message());
+    if (status.type() != std::filesystem::file_type::regular) throw bad("not a regular file");
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw bad(std::string("cannot read it: ").append(std::strerror(errno)));
+    std::stringstream content;
+    content << in.rdbuf();
+    if (in.bad()) throw bad("cannot read it");
+    return parse(content.str(), path);
+}
+
+StateFile StateFile::parse(std::string_view text, const std::filesystem::path& path) {
+    StateFile state;
+    auto bad = [&](const std::string& what) {
+        return StateFileError("state file " + quoted(path) + ": " + what);
+    };
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return state;
+
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw StateFileError("state file " + quoted(path) + " is not valid JSON (byte " +
+                             std::to_string(e.byte) + ")");
+    } catch (const nlohmann::json::exception&) {
+        // The parser's other complaint: a number beyond the range of a double.
+        throw bad("a number out of range");
+    }
+    const auto member = [&](const nlohmann::json& object, const char* name) {
+        auto it = object.find(name);
+        return it == object.end() ? nullptr : &*it;
+    };
+    const auto* format = json.is_object() ? member(json, "format") : nullptr;
+    if (!format || !format->is_string() || format->get<std::string>() != kFormat)
         throw bad("not a qvhost state file");
-    if (!json.contains("version") || !json["version"].is_number_integer() ||
-        json["version"].get<int>() != kVersion)
+    const auto* version = member(json, "version");
+    if (!version || !version->is_number_integer() || *version != kVersion)
         throw bad("unsupported version");
-    const auto filters = json.value("filters", nlohmann::json::array());
+    const auto* listed = member(json, "filters");
+    const nlohmann::json filters = listed ? *listed : nlohmann::json::array();
     if (!filters.is_array()) throw bad("'filters' is not a list");
     for (const auto& item : filters) {
         if (!item.is_object() || !item.contains("deliverable") ||
@@ -105,6 +131,7 @@ void StateFile::save(const std::filesystem::path& path) const {
 
     auto temp = path;
     temp += ".tmp" + std::to_string(std::random_device{}());
+    const sys::TemporaryRegistration removedOnInterrupt(temp);
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out << text;
@@ -118,7 +145,8 @@ void StateFile::save(const std::filesystem::path& path) const {
     std::error_code ec;
     std::filesystem::rename(temp, path, ec);
     if (ec) {
-        std::filesystem::remove(temp, ec);
+        std::error_code ignored;  // the rename's error is the one to report
+        std::filesystem::remove(temp, ignored);
         throw StateFileError("cannot write state file " + quoted(path) + ": " + ec.message());
     }
 }

@@ -35,6 +35,8 @@ class StateFile {
     // Reads `path`; a missing file is an empty state. Throws StateFileError naming the
     // file and the problem for unreadable or malformed content.
     static StateFile load(const std::filesystem::path& path);
+    // The state `text` holds (blank: empty); errors as load's, naming `path`.
+    static StateFile parse(std::string_view text, const std::filesystem::path& path);
     // Writes to a temporary file next to `path` and renames it into place.
     void save(const std::filesystem::path& path) const;
 

@@ -19,6 +19,7 @@
 
 #include "svg/internal.h"
 #include "svg/svg.h"
+#include "system/interrupt_cleanup.h"
 #include "warp/warp.h"
 
 namespace qv::svg {
@@ -788,6 +789,7 @@ Result<Done> writeAtomically(const std::filesystem::path& path,
         return Error{path.string() + ": cannot create a file in " + dir.string() + ": " +
                      std::strerror(errno)};
     }
+    const sys::TemporaryRegistration removedOnInterrupt{std::filesystem::path(tmpl)};
     auto failWith = [&](int err) -> Result<Done> {
         ::close(fd);
         ::unlink(tmpl.c_str());

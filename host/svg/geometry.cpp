@@ -305,6 +305,11 @@ void appendArc(Subpath& sp, Point from, double rx, double ry, double angleDeg, b
     double dtheta = angle(ux, uy, vx, vy);
     if (!sweep && dtheta > 0) dtheta -= 2 * std::numbers::pi;
     if (sweep && dtheta < 0) dtheta += 2 * std::numbers::pi;
+    // Radii or points so large that their squares overflow leave no centre to compute:
+    // such an arc is drawn as its chord.
+    if (!std::isfinite(dtheta) || !std::isfinite(theta1) || !std::isfinite(cx) ||
+        !std::isfinite(cy))
+        return lineTo();
 
     // Pieces of at most 90°; each piece of angle δ on the unit circle has handles of length
     // k = 4/3 · tan(δ/4) along the tangents, mapped by scale (rx, ry), rotation φ and centre.

@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "svg/entities.h"
 #include "svg/internal.h"
 #include "svg/svg.h"
 
@@ -442,65 +443,55 @@ Document Importer::run(pugi::xml_document& xml) {
     return doc;
 }
 
-// Entities declared in the doctype's internal subset (as some editors write for namespace
-// names): the parser keeps their references, so they are replaced here.
-void expandEntities(pugi::xml_document& xml) {
-    std::vector<std::pair<std::string, std::string>> entities;
-    for (pugi::xml_node n : xml.children()) {
-        if (n.type() != pugi::node_doctype) continue;
-        const std::string_view dt = n.value();
-        for (auto p = dt.find("<!ENTITY"); p != std::string_view::npos;
-             p = dt.find("<!ENTITY", p + 8)) {
-            std::size_t i = p + 8;
-            auto skip = [&] {
-                while (i < dt.size() && std::isspace(static_cast<unsigned char>(dt[i]))) ++i;
-            };
-            skip();
-            if (i < dt.size() && dt[i] == '%') continue;  // parameter entity
-            const std::size_t nameStart = i;
-            while (i < dt.size() && !std::isspace(static_cast<unsigned char>(dt[i]))) ++i;
-            std::string name(dt.substr(nameStart, i - nameStart));
-            skip();
-            if (i >= dt.size() || (dt[i] != '"' && dt[i] != '\'')) continue;  // external
-            const char q = dt[i];
-            const auto end = dt.find(q, i + 1);
-            if (end == std::string_view::npos) break;
-            entities.emplace_back("&" + name + ";", std::string(dt.substr(i + 1, end - i - 1)));
-        }
-    }
-    if (entities.empty()) return;
-    auto expand = [&](std::string v) {
-        for (int pass = 0; pass < 4 && v.find('&') != std::string::npos; ++pass) {
-            for (const auto& [ref, value] : entities) {
-                for (auto p = v.find(ref); p != std::string::npos;
-                     p = v.find(ref, p + value.size())) {
-                    v.replace(p, ref.size(), value);
-                }
-            }
-        }
-        return v;
-    };
+// The parser leaves references as written (it replaces none itself, so that text the
+// source escaped is never taken for a reference): they are resolved here, the entities the
+// internal subset declares included. Past a limit of the expansion the file is refused.
+std::optional<std::string> resolveReferences(pugi::xml_document& xml, std::size_t inputSize,
+                                             std::string_view text, const std::string& name) {
+    std::string_view doctype;
+    for (pugi::xml_node n : xml.children())
+        if (n.type() == pugi::node_doctype) doctype = n.value();
     struct Walker : pugi::xml_tree_walker {
-        std::function<std::string(std::string)> expand;
+        EntityResolver resolver;
+        pugi::xml_node failedAt;
+        Walker(std::string_view doctype, std::size_t size) : resolver(doctype, size) {}
+        // False when `value` cannot be resolved; `resolved` stays empty when `value` holds
+        // no reference.
+        bool resolve(pugi::xml_node at, const char* value, bool attribute,
+                     std::optional<std::string>& resolved) {
+            resolved.reset();
+            if (!std::strchr(value, '&')) return true;
+            resolved = resolver.resolve(value, attribute);
+            if (!resolved) failedAt = at;
+            return resolved.has_value();
+        }
         bool for_each(pugi::xml_node& n) override {
+            std::optional<std::string> resolved;
             for (pugi::xml_attribute a : n.attributes()) {
-                if (std::strchr(a.value(), '&')) a.set_value(expand(a.value()).c_str());
+                if (!resolve(n, a.value(), true, resolved)) return false;
+                if (resolved) a.set_value(resolved->c_str());
             }
-            if ((n.type() == pugi::node_pcdata) && std::strchr(n.value(), '&')) {
-                n.set_value(expand(n.value()).c_str());
+            if (n.type() == pugi::node_pcdata) {
+                if (!resolve(n, n.value(), false, resolved)) return false;
+                if (resolved) n.set_value(resolved->c_str());
             }
             return true;
         }
-    } walker;
-    walker.expand = expand;
-    xml.traverse(walker);
+    } walker(doctype, inputSize);
+    if (xml.traverse(walker)) return std::nullopt;
+    std::string where = name;
+    const std::ptrdiff_t off = walker.failedAt.offset_debug();
+    if (off >= 0 && static_cast<std::size_t>(off) <= text.size())
+        where.append(":").append(
+            std::to_string(1 + std::count(text.begin(), text.begin() + off, '\n')));
+    return where.append(": ").append(walker.resolver.failure());
 }
 
 }  // namespace
 
 Result<Document> importSvgText(const std::string& text, const std::string& name) {
     pugi::xml_document xml;
-    const unsigned flags = pugi::parse_full | pugi::parse_ws_pcdata;
+    const unsigned flags = (pugi::parse_full | pugi::parse_ws_pcdata) & ~pugi::parse_escapes;
     pugi::xml_parse_result r =
         xml.load_buffer(text.data(), text.size(), flags, pugi::encoding_auto);
     if (!r) {
@@ -512,7 +503,7 @@ Result<Document> importSvgText(const std::string& text, const std::string& name)
         return Error{name + ":" + std::to_string(line) +
                      ": not a well-formed XML file: " + r.description()};
     }
-    expandEntities(xml);
+    if (auto failure = resolveReferences(xml, text.size(), text, name)) return Error{*failure};
     try {
         Importer imp(name, text.data(), text.size());
         return imp.run(xml);

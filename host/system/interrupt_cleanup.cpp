@@ -1,0 +1,95 @@
+#include "system/interrupt_cleanup.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+
+namespace qv::sys {
+
+namespace {
+
+// A slot is free, being filled, or holds a file to remove; the handler reads only slots
+// that hold a file, and does nothing that is unsafe in a signal handler.
+enum : int { kFree = 0, kFilling = 1, kHeld = 2 };
+
+struct Slot {
+    std::atomic<int> state{kFree};
+    char path[4096];
+};
+
+constexpr std::size_t kSlots = 64;
+std::array<Slot, kSlots> gSlots;
+std::atomic<bool> gInstalled{false};
+
+extern "C" void onInterrupt(int signal) {
+    for (Slot& slot : gSlots)
+        if (slot.state.load() == kHeld) ::unlink(slot.path);
+    // End as the signal would have: its default action, raised again.
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    ::raise(signal);
+}
+
+}  // namespace
+
+void removeTemporariesOnInterrupt() {
+    if (gInstalled.exchange(true)) return;
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction old {};
+        // A signal the caller's parent ignores stays ignored (nohup, background jobs).
+        if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+TemporaryRegistration::TemporaryRegistration(const std::filesystem::path& file) {
+    const std::string& text = file.native();
+    if (text.size() >= sizeof(Slot::path)) return;
+    for (std::size_t i = 0; i < kSlots; ++i) {
+        int expected = kFree;
+        if (!gSlots[i].state.compare_exchange_strong(expected, kFilling)) continue;
+        std::memcpy(gSlots[i].path, text.c_str(), text.size() + 1);
+        gSlots[i].state.store(kHeld);
+        slot_ = static_cast<int>(i);
+        return;
+    }
+}
+
+TemporaryRegistration& TemporaryRegistration::operator=(TemporaryRegistration&& other) noexcept {
+    if (this != &other) {
+        release();
+        slot_ = other.slot_;
+        other.slot_ = -1;
+    }
+    return *this;
+}
+
+void TemporaryRegistration::release() {
+    if (slot_ < 0) return;
+    gSlots[static_cast<std::size_t>(slot_)].state.store(kFree);
+    slot_ = -1;
+}
+
+InterruptsHeld::InterruptsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+InterruptsHeld::~InterruptsHeld() {
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+}  // namespace qv::sys

@@ -1,0 +1,53 @@
+// Temporary files that an interrupted run removes before it ends.
+//
+// A program that writes its outputs through temporary files installs the handlers once
+// (removeTemporariesOnInterrupt); each temporary file is registered while it exists
+// (TemporaryRegistration). When SIGINT or SIGTERM arrives, the handler removes every
+// registered file and ends the program as the signal would have. Files already in their
+// places are never touched; InterruptsHeld keeps the signals back while files move into
+// their places, so that an interruption finds each place either as it was or done.
+#pragma once
+
+#include <csignal>
+#include <filesystem>
+
+namespace qv::sys {
+
+// Installs the SIGINT and SIGTERM handlers (once; later calls do nothing).
+void removeTemporariesOnInterrupt();
+
+// Registers `file` for removal on interruption for as long as it lives. Registration is
+// best effort: past a fixed number of files at once a file is not registered.
+class TemporaryRegistration {
+  public:
+    TemporaryRegistration() = default;
+    explicit TemporaryRegistration(const std::filesystem::path& file);
+    ~TemporaryRegistration() { release(); }
+    TemporaryRegistration(TemporaryRegistration&& other) noexcept : slot_(other.slot_) {
+        other.slot_ = -1;
+    }
+    TemporaryRegistration& operator=(TemporaryRegistration&& other) noexcept;
+    TemporaryRegistration(const TemporaryRegistration&) = delete;
+    TemporaryRegistration& operator=(const TemporaryRegistration&) = delete;
+
+    // Forgets the file (it has taken its place, or was removed).
+    void release();
+
+  private:
+    int slot_ = -1;
+};
+
+// Holds SIGINT and SIGTERM back while it lives; one that arrived meanwhile is delivered
+// when it ends.
+class InterruptsHeld {
+  public:
+    InterruptsHeld();
+    ~InterruptsHeld();
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+  private:
+    sigset_t previous_;
+};
+
+}  // namespace qv::sys

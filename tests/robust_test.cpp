@@ -1,0 +1,585 @@
+// qvhost on hostile and careless input: each case answers with one line naming the
+// problem, a non-zero exit, no output file, and every file it was given as it was.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/svg/svg.h"
+#include "plugin_folder.h"
+#include "state_file.h"
+#include "svg/geometry.h"
+#include "system/interrupt_cleanup.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace qv;
+
+namespace {
+
+const fs::path kData = fs::path(QV_TEST_DATA_DIR) / "robust";
+const fs::path kTwoPaths = fs::path(QV_TEST_DATA_DIR) / "cli" / "two-paths.svg";
+
+struct Outcome {
+    int status = -1;  // exit status, 128 + signal, or -1 when it did not end in time
+    std::string out, err;
+    std::vector<std::string> errLines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(err);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+};
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spit(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+class Scratch {
+  public:
+    Scratch() {
+        static int counter = 0;
+        dir_ = fs::path(::testing::TempDir()) /
+               ("qvhost_robust_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    fs::path operator/(const std::string& name) const { return dir_ / name; }
+    const fs::path& path() const { return dir_; }
+    // Every entry of the folder, hidden ones included.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+  private:
+    fs::path dir_;
+};
+
+// Runs qvhost with `args`; a run that takes longer than `seconds` is killed (status -1).
+Outcome qvhost(const std::vector<std::string>& args, int seconds = 60) {
+    static const Scratch logs;
+    static int counter = 0;
+    const fs::path out = logs / ("out" + std::to_string(counter) + ".txt");
+    const fs::path err = logs / ("err" + std::to_string(counter++) + ".txt");
+    std::vector<std::string> all = {QV_QVHOST};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    Outcome run;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                status = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (status != -1)
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = slurp(out);
+    run.err = slurp(err);
+    return run;
+}
+
+std::string describe(const Outcome& run) {
+    return "status " + std::to_string(run.status) + "\nstdout:\n" + run.out + "\nstderr:\n" +
+           run.err;
+}
+
+// A failed run: a non-zero exit and one line on standard error holding each of `words`.
+::testing::AssertionResult refusedWith(const Outcome& run, const std::vector<std::string>& words) {
+    if (run.status <= 0) return ::testing::AssertionFailure() << describe(run);
+    const auto lines = run.errLines();
+    if (lines.size() != 1)
+        return ::testing::AssertionFailure() << "not one line of error\n" << describe(run);
+    for (const std::string& w : words)
+        if (lines[0].find(w) == std::string::npos)
+            return ::testing::AssertionFailure() << "'" << w << "' missing\n" << describe(run);
+    return ::testing::AssertionSuccess();
+}
+
+// --- Entities ------------------------------------------------------------------------------
+
+// Entities that would expand without bound are refused at once, naming the file and the
+// entity; nothing is written.
+TEST(HostileInput, EntityExpansionIsBounded) {
+    struct Case {
+        const char* file;
+        const char* entity;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"laughs-deep.svg", "'lol9'", "expands to more than"},    // ten levels of ten
+        {"laughs-wide.svg", "'w3'", "expands to more than"},      // four levels of a hundred
+        {"laughs-empty.svg", "'e9'", "past 1000000 references"},  // ten billion empty ones
+        {"entity-loop.svg", "'a'", "refers to itself"},           // a refers to b refers to a
+    };
+    for (const Case& c : cases) {
+        Scratch tmp;
+        const auto started = std::chrono::steady_clock::now();
+        const Outcome run = qvhost(
+            {"apply", "angulon", (kData / c.file).string(), "-o", (tmp / "o.svg").string()}, 30);
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_TRUE(refusedWith(run, {c.file, "entity", c.entity, c.why})) << c.file;
+        EXPECT_LT(took, std::chrono::seconds(10)) << c.file;
+        EXPECT_TRUE(tmp.entries().empty()) << c.file;
+    }
+}
+
+// Expansion within the limits: the output holds the text as plain, escaped text, and a
+// run on that output reads it back as the same text (no second expansion, no hang).
+TEST(HostileInput, ExpandedTextIsWrittenAsText) {
+    Scratch tmp;
+    const Outcome first = qvhost({"apply", "angulon", (kData / "laughs-moderate.svg").string(),
+                                  "-o", (tmp / "once.svg").string()});
+    ASSERT_EQ(first.status, 0) << describe(first);
+    const Outcome second = qvhost(
+        {"apply", "angulon", (tmp / "once.svg").string(), "-o", (tmp / "twice.svg").string()});
+    ASSERT_EQ(second.status, 0) << describe(second);
+    auto a = svg::importSvg(tmp / "once.svg");
+    auto b = svg::importSvg(tmp / "twice.svg");
+    ASSERT_TRUE(a && b);
+    std::string expected;
+    for (int i = 0; i < 50 * 50 * 50; ++i) expected += "ha";
+    auto text = [](const doc::Document& d) {
+        for (doc::ArtId id : d.walk(d.root()))
+            if (d.find(id)->svgId == "t") return d.find(id)->opaqueXml;
+        return std::string();
+    };
+    EXPECT_NE(text(*a).find(expected), std::string::npos);
+    EXPECT_EQ(text(*a), text(*b));
+}
+
+// A reference is one in the source: escaped text stays text, undeclared references stay
+// as written, character references inside an entity's value are replaced.
+TEST(HostileInput, OnlyReferencesInTheSourceAreExpanded) {
+    auto d = svg::importSvg(kData / "escaped-entity.svg");
+    ASSERT_TRUE(d) << d.error().message;
+    auto out = svg::exportSvgText(*d);
+    ASSERT_TRUE(out);
+    EXPECT_NE(out->find("xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos) << *out;
+    EXPECT_NE(out->find("data-note=\"&amp;ns; wide &amp; AB\""), std::string::npos) << *out;
+    EXPECT_NE(out->find(">&amp;ns; http://www.w3.org/2000/svg &amp;undeclared; wide &amp; AB<"),
+              std::string::npos)
+        << *out;
+}
+
+// An external entity is never fetched: its reference stays as written.
+TEST(HostileInput, ExternalEntitiesAreNotFetched) {
+    Scratch tmp;
+    const Outcome run = qvhost({"apply", "angulon", (kData / "external-entity.svg").string(), "-o",
+                                (tmp / "o.svg").string()});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    const std::string out = slurp(tmp / "o.svg");
+    EXPECT_EQ(out.find("THE-SECRET-TEXT"), std::string::npos);
+    EXPECT_NE(out.find("before &amp;secret; after"), std::string::npos) << out;
+}
+
+// An arc whose radii or points overflow in its arithmetic (found by the path-data fuzzer):
+// drawn as its chord, with no NaN in the path.
+TEST(HostileInput, ArcsBeyondDoubleArithmeticAreChords) {
+    for (const char* d : {"M 2e220,9.375 A 30.75,9.375 0 1 0 9.375,36.75",
+                          "M 0,0 A 1e300,1e300 0 0 1 10,0", "M 0,0 A 5,5 1e308 0 1 1e308,-1e308"}) {
+        std::vector<svg::Subpath> subpaths;
+        std::string error;
+        ASSERT_TRUE(svg::parsePathData(d, subpaths, &error)) << d << ": " << error;
+        ASSERT_EQ(subpaths.size(), 1u) << d;
+        for (const auto& s : subpaths[0].segments)
+            for (double x : {s.p.h, s.p.v, s.in.h, s.in.v, s.out.h, s.out.v})
+                EXPECT_TRUE(std::isfinite(x)) << d;
+    }
+}
+
+// --- State files ---------------------------------------------------------------------------
+
+// A state file from a real run of Angulon, and its block's bytes.
+struct KeptRun {
+    Scratch tmp;
+    fs::path state = tmp / "state.json";
+    std::vector<std::uint8_t> block;
+    KeptRun() {
+        const Outcome run =
+            qvhost({"apply", "angulon", kTwoPaths.string(), "-o", (tmp / "first.svg").string(),
+                    "--state", state.string(), "--set", "7=150"});
+        EXPECT_EQ(run.status, 0) << describe(run);
+        fs::remove(tmp / "first.svg");
+        block = host::StateFile::load(state).find("QV27_Angulon", "QV27_Angulon")->bytes;
+    }
+    void write(const std::vector<std::uint8_t>& bytes) const {
+        host::StateFile s;
+        s.put({"QV27_Angulon", "QV27_Angulon", bytes});
+        s.save(state);
+    }
+    std::vector<std::uint8_t> with(int field, float value) const {
+        auto b = block;
+        std::memcpy(b.data() + field * 4, &value, 4);
+        return b;
+    }
+    std::vector<std::uint8_t> with(int field, std::int32_t value) const {
+        auto b = block;
+        std::memcpy(b.data() + field * 4, &value, 4);
+        return b;
+    }
+    Outcome last() const {
+        return qvhost({"apply", "angulon", kTwoPaths.string(), "-o", (tmp / "o.svg").string(),
+                       "--state", state.string(), "--last"});
+    }
+};
+
+// Angulon's block: 29 fields of 32 bits.
+constexpr int kPatternSkip = 3, kPatternRun = 5, kRotate = 6, kShiftH = 15, kPreviewCurrent = 23,
+              kDialogBounds = 24, kDialogBoundsSaved = 28;
+
+// State files that cannot be right are refused before the filter runs, with one line
+// naming the file; the state file stays as it was and no output is written.
+TEST(HostileInput, DamagedStateFilesAreRefused) {
+    KeptRun kept;
+    ASSERT_EQ(kept.block.size(), 116u);
+    const std::string name = kept.state.string();
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> words;
+    };
+    std::vector<std::uint8_t> shortBlock(kept.block.begin(), kept.block.begin() + 4);
+    std::vector<std::uint8_t> longBlock = kept.block;
+    longBlock.resize(120);
+    const std::string head = R"({"format": "qvhost-state", "version": 1, "filters": )";
+    const std::string entry =
+        R"([{"deliverable": "QV27_Angulon", "filter": "QV27_Angulon", "parameters": )";
+    const Case cases[] = {
+        {"a 4-byte block",
+         head + entry + "\"" + host::StateFile::toHex(shortBlock) + "\"}]}",
+         {"QV27_Angulon", "4 bytes", "116"}},
+        {"a block too long",
+         head + entry + "\"" + host::StateFile::toHex(longBlock) + "\"}]}",
+         {"QV27_Angulon", "120 bytes", "116"}},
+        {"format a number",
+         R"({"format": 5, "version": 1, "filters": []})",
+         {"not a qvhost state file"}},
+        {"a number beyond a double", head + "[], \"x\": 1e999}", {"out of range"}},
+        {"version a string",
+         R"({"format": "qvhost-state", "version": "1", "filters": []})",
+         {"unsupported version"}},
+        {"parameters a number", head + entry + "5}]}", {"lacks"}},
+        {"filters an object", head + "{}}", {"not a list"}},
+    };
+    for (const Case& c : cases) {
+        spit(kept.state, c.text);
+        const Outcome run = kept.last();
+        auto words = c.words;
+        words.push_back(name);
+        EXPECT_TRUE(refusedWith(run, words)) << c.what;
+        EXPECT_EQ(slurp(kept.state), c.text) << c.what;
+        EXPECT_FALSE(fs::exists(kept.tmp / "o.svg")) << c.what;
+    }
+}
+
+// A folder as state file is refused before the run, with the right reason.
+TEST(HostileInput, StateFileFolderIsRefusedBeforeTheRun) {
+    Scratch tmp;
+    fs::create_directory(tmp / "dir");
+    const Outcome run = qvhost({"apply", "angulon", kTwoPaths.string(), "-o",
+                                (tmp / "o.svg").string(), "--state", (tmp / "dir").string()});
+    EXPECT_TRUE(refusedWith(run, {(tmp / "dir").string(), "Is a directory"}));
+    EXPECT_EQ(run.err.find("Success"), std::string::npos);
+    EXPECT_FALSE(fs::exists(tmp / "o.svg"));
+    EXPECT_TRUE(fs::is_empty(tmp / "dir"));
+}
+
+// A block the filter cannot run on (values its dialog never sets: NaN, infinities, counts
+// far past their limits) fails the run at once: the error dialog's message and code are
+// printed, nothing is written, the state file stays as it was.
+TEST(HostileInput, FailedRunIsReportedAsFailed) {
+    KeptRun kept;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> blocks = {
+        {"rotate NaN", kept.with(kRotate, nan)},
+        {"shiftH NaN", kept.with(kShiftH, nan)},
+        {"shiftH infinite", kept.with(kShiftH, -inf)},
+        {"patternRun huge", kept.with(kPatternRun, std::int32_t{INT32_MAX})},
+        {"patternSkip negative", kept.with(kPatternSkip, std::int32_t{-100000})},
+    };
+    for (const auto& [what, block] : blocks) {
+        kept.write(block);
+        const std::string before = slurp(kept.state);
+        const auto started = std::chrono::steady_clock::now();
+        const Outcome run = kept.last();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << what;
+        EXPECT_TRUE(refusedWith(run, {"Plug-in Error", "(code PARM)"})) << what;
+        EXPECT_FALSE(fs::exists(kept.tmp / "o.svg")) << what;
+        EXPECT_EQ(slurp(kept.state), before) << what;
+    }
+}
+
+// previewCurrent 1 in a kept block: no preview is on the document when the filter runs
+// again, so it computes afresh, as with 0.
+TEST(HostileInput, KeptPreviewFlagDoesNotSkipTheRun) {
+    KeptRun kept;
+    kept.write(kept.with(kPreviewCurrent, std::int32_t{0}));
+    const Outcome fresh = kept.last();
+    ASSERT_EQ(fresh.status, 0) << describe(fresh);
+    const std::string expected = slurp(kept.tmp / "o.svg");
+    EXPECT_NE(expected, slurp(kTwoPaths));
+    fs::remove(kept.tmp / "o.svg");
+    kept.write(kept.with(kPreviewCurrent, std::int32_t{1}));
+    const Outcome flagged = kept.last();
+    ASSERT_EQ(flagged.status, 0) << describe(flagged);
+    EXPECT_EQ(slurp(kept.tmp / "o.svg"), expected);
+}
+
+// Dialog bounds at the ends of the 32-bit range: the dialog opens and closes as usual (the
+// sanitizer build reports any overflow).
+TEST(HostileInput, ExtremeDialogBoundsAreHeld) {
+    KeptRun kept;
+    auto block = kept.block;
+    const std::int32_t bounds[4] = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    std::memcpy(block.data() + kDialogBounds * 4, bounds, sizeof bounds);
+    const std::int32_t saved = 1;
+    std::memcpy(block.data() + kDialogBoundsSaved * 4, &saved, 4);
+    for (const std::int32_t left : {INT32_MIN, INT32_MAX - 10}) {
+        std::memcpy(block.data() + kDialogBounds * 4, &left, 4);
+        kept.write(block);
+        const Outcome run = qvhost({"apply", "angulon", kTwoPaths.string(), "-o",
+                                    (kept.tmp / "o.svg").string(), "--state", kept.state.string()});
+        EXPECT_EQ(run.status, 0) << describe(run);
+        EXPECT_EQ(run.err, "");
+        fs::remove(kept.tmp / "o.svg");
+    }
+}
+
+// The host knows each deliverable's block length: the block each one makes is as long.
+TEST(HostileInput, KnownBlockLengthsAreTheDeliverablesOwn) {
+    for (const host::KnownBlock& known : host::kBlockLengths) {
+        Scratch tmp;
+        const std::string name(known.deliverable);
+        const Outcome run =
+            qvhost({"apply", name, kTwoPaths.string(), "-o", (tmp / "o.svg").string(), "--state",
+                    (tmp / "state.json").string()});
+        ASSERT_EQ(run.status, 0) << name << "\n" << describe(run);
+        const host::StateFile state = host::StateFile::load(tmp / "state.json");
+        const auto* kept = state.find(name, name);
+        ASSERT_TRUE(kept) << name;
+        EXPECT_EQ(kept->bytes.size(), known.length) << name;
+    }
+}
+
+// --- Dialog actions ------------------------------------------------------------------------
+
+TEST(HostileInput, ActionsAfterTheDialogClosedAreAnError) {
+    Scratch tmp;
+    const Outcome run =
+        qvhost({"apply", "angulon", kTwoPaths.string(), "-o", (tmp / "o.svg").string(), "--press",
+                "OK", "--set", "999=50", "--check", "27=1"});
+    EXPECT_TRUE(refusedWith(run, {"--set 999=50 --check 27=1", "left over", "OK"}));
+    EXPECT_TRUE(tmp.entries().empty());
+    const Outcome cancelled =
+        qvhost({"apply", "angulon", kTwoPaths.string(), "-o", (tmp / "o.svg").string(), "--press",
+                "Cancel", "--press", "Tumble"});
+    EXPECT_TRUE(refusedWith(cancelled, {"--press Tumble", "left over", "Cancel"}));
+    EXPECT_TRUE(tmp.entries().empty());
+}
+
+// --- Plug-in folder ------------------------------------------------------------------------
+
+TEST(HostileInput, PluginFolderSkipsWhatItCannotResolve) {
+    Scratch tmp;
+    fs::create_symlink(fs::path(QV_PLUGIN_DIR) / "QV27_Angulon.so", tmp / "QV27_Angulon.so");
+    fs::create_symlink(tmp / "QV27_Loop.so", tmp / "QV27_Loop.so");  // a link to itself
+    fs::create_symlink(tmp / "absent", tmp / "QV27_Dangling.so");
+    fs::create_directory(tmp / "QV27_Folder.so");
+    const Outcome list = qvhost({"list", "--plugins", tmp.path().string()});
+    EXPECT_EQ(list.status, 0) << describe(list);
+    EXPECT_NE(list.out.find("QV27_Angulon"), std::string::npos) << describe(list);
+    const auto lines = list.errLines();
+    ASSERT_EQ(lines.size(), 3u) << describe(list);
+    for (const char* name : {"QV27_Dangling.so", "QV27_Folder.so", "QV27_Loop.so"}) {
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) {
+                                    return l.find(name) != std::string::npos &&
+                                           l.find("warning") != std::string::npos;
+                                }),
+                  1)
+            << name << "\n"
+            << describe(list);
+    }
+    const Outcome apply = qvhost({"apply", "angulon", kTwoPaths.string(), "-o",
+                                  (tmp / "o.svg").string(), "--plugins", tmp.path().string()});
+    EXPECT_EQ(apply.status, 0) << describe(apply);
+    EXPECT_TRUE(fs::is_regular_file(tmp / "o.svg"));
+}
+
+// --- Outputs -------------------------------------------------------------------------------
+
+// Only a new name or a regular file takes an output; anything else is refused before the
+// run and stays as it was.
+TEST(HostileInput, OutputGoesOnlyOntoRegularFiles) {
+    Scratch tmp;
+    spit(tmp / "target.svg", "the file a link names");
+    fs::create_symlink(tmp / "target.svg", tmp / "link.svg");
+    ASSERT_EQ(mkfifo((tmp / "fifo.svg").c_str(), 0644), 0);
+    fs::create_directory(tmp / "dir.svg");
+    struct Case {
+        fs::path target;
+        std::string why;
+    };
+    const Case cases[] = {
+        {tmp / "link.svg", "symbolic link"},
+        {tmp / "fifo.svg", "not a regular file"},
+        {tmp / "dir.svg", "Is a directory"},
+        {"/dev/null", "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        for (const char* option : {"-o", "--png", "--state"}) {
+            std::vector<std::string> args = {"apply", "angulon", kTwoPaths.string(), option,
+                                             c.target.string()};
+            if (std::string(option) != "-o") {
+                args.push_back("-o");
+                args.push_back((tmp / "new.svg").string());
+            }
+            const Outcome run = qvhost(args);
+            EXPECT_TRUE(refusedWith(run, {c.target.string(), c.why})) << option;
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(tmp / "link.svg"));
+    EXPECT_EQ(slurp(tmp / "target.svg"), "the file a link names");
+    EXPECT_TRUE(fs::is_fifo(tmp / "fifo.svg"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(tmp.entries(),
+              (std::vector<std::string>{"dir.svg", "fifo.svg", "link.svg", "target.svg"}));
+
+    if (geteuid() != 0) {  // root may write any file
+        spit(tmp / "locked.svg", "read only");
+        fs::permissions(tmp / "locked.svg", fs::perms::owner_read);
+        const Outcome run =
+            qvhost({"apply", "angulon", kTwoPaths.string(), "-o", (tmp / "locked.svg").string()});
+        EXPECT_TRUE(refusedWith(run, {"locked.svg", "Permission denied"}));
+        EXPECT_EQ(slurp(tmp / "locked.svg"), "read only");
+    }
+}
+
+// SIGTERM or SIGINT at any moment of a run on a large drawing: afterwards the folder holds
+// either nothing or the finished output, never a temporary file.
+TEST(HostileInput, InterruptedRunLeavesNoTemporaryFile) {
+    Scratch tmp;
+    {
+        std::ofstream big(tmp / "big.svg");
+        big << R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1000 1000">)"
+            << "\n";
+        for (int i = 0; i < 20000; ++i) {
+            big << "<path d=\"M " << i % 997 << ",1";
+            for (int k = 1; k <= 10; ++k) big << " L " << (i * k) % 1000 << "," << (i + k) % 1000;
+            big << " Z\"/>\n";
+        }
+        big << "</svg>\n";
+    }
+    const fs::path out = tmp / "out" / "o.svg";
+    fs::create_directory(tmp / "out");
+    int interrupted = 0;
+    for (int delay = 20; delay <= 620; delay += 50) {
+        std::string qv = QV_QVHOST, apply = "apply", angulon = "angulon",
+                    in = (tmp / "big.svg").string(), o = "-o", target = out.string(), png = "--png",
+                    preview = (tmp / "out" / "p.png").string();
+        char* argv[] = {qv.data(),     apply.data(), angulon.data(), in.data(), o.data(),
+                        target.data(), png.data(),   preview.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        kill(pid, delay % 100 == 20 ? SIGTERM : SIGINT);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFSIGNALED(status)) ++interrupted;
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(tmp / "out"))
+            left.push_back(e.path().filename());
+        std::sort(left.begin(), left.end());
+        if (!left.empty()) {
+            EXPECT_EQ(left, (std::vector<std::string>{"o.svg", "p.png"})) << delay << " ms";
+            EXPECT_TRUE(svg::importSvg(out)) << delay << " ms";
+        }
+        fs::remove_all(tmp / "out");
+        fs::create_directory(tmp / "out");
+    }
+    std::cout << interrupted << " of 13 runs ended by the signal\n";
+}
+
+// An interruption removes the temporary files registered for it and ends the program as
+// the signal does; files not registered stay.
+TEST(HostileInput, InterruptRemovesTemporaryFiles) {
+    Scratch tmp;
+    for (int signal : {SIGINT, SIGTERM}) {
+        const fs::path temporary = tmp / ".out-XXXXXX.svg";
+        const fs::path kept = tmp / "kept.svg";
+        spit(temporary, "half written");
+        spit(kept, "in place");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            sys::removeTemporariesOnInterrupt();
+            sys::TemporaryRegistration registration(temporary);
+            {
+                sys::TemporaryRegistration released(kept);
+                released.release();
+            }
+            ::raise(signal);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+        EXPECT_FALSE(fs::exists(temporary)) << signal;
+        EXPECT_EQ(slurp(kept), "in place") << signal;
+    }
+}
+
+}  // namespace
