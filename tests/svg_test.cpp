@@ -775,6 +775,48 @@ TEST(Export, SinglePrecisionCoordinatesPrintAsTheirShortestDecimals) {
     EXPECT_NE(text->find(R"(d="M 1,1 C 1,1 2.3,2.3 2.3,2.3")"), std::string::npos) << *text;
 }
 
+// A path is written anew when any of its points changed, wherever in its data the point
+// is, and its data is kept as it was read when none did (relative commands, implicit lines
+// and a closing anchor on the first one included).
+TEST(Export, AChangeAnywhereInAPathIsFoundAndUnchangedDataIsKept) {
+    const std::string data[] = {
+        "M 10,10 C 20,10 30,20 30,30 L 40,40 L 50,45",
+        "m 10,10 c 10,0 20,10 20,20 l 10,10 z",
+        "M 10,10 L 20,20 L 30,10 L 10,10 Z",
+        "M10 10 20 20 30 10z",
+        "M 10,10 C 20,10 30,20 10,10 Z",
+    };
+    for (const std::string& d : data) {
+        const std::string file = wrap(R"(<path id="p" d=")" + d + R"("/>)");
+        const std::string kept = R"(d=")" + d + '"';
+        auto same = load(file);
+        EXPECT_NE(svg::exportSvgText(same)->find(kept), std::string::npos) << d;
+        const std::size_t n = byId(same, "p")->segments.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            for (int which = 0; which < 3; ++which) {
+                auto e = load(file);
+                auto& m = e.modify(byId(e, "p")->id);
+                Point& moved = which == 0   ? m.segments[i].p
+                               : which == 1 ? m.segments[i].in
+                                            : m.segments[i].out;
+                moved.h += 0.5;
+                auto text = svg::exportSvgText(e);
+                ASSERT_TRUE(text);
+                EXPECT_EQ(text->find(kept), std::string::npos)
+                    << d << ", anchor " << i << ", " << which;
+                const auto reread = load(*text);
+                const doc::Art* back = byId(reread, "p");
+                ASSERT_EQ(back->segments.size(), n) << d;
+                for (std::size_t j = 0; j < n; ++j) {
+                    EXPECT_EQ(back->segments[j].p, m.segments[j].p) << d << ", anchor " << j;
+                    EXPECT_EQ(back->segments[j].in, m.segments[j].in) << d << ", anchor " << j;
+                    EXPECT_EQ(back->segments[j].out, m.segments[j].out) << d << ", anchor " << j;
+                }
+            }
+        }
+    }
+}
+
 // Handles SVG path data has no place for (an open path's outer handles) are kept beside it.
 TEST(Export, OuterHandlesOfOpenPathsAreKept) {
     auto d = load(wrap(R"~(<path id="p" transform="scale(2)" d="M 0,0 L 5,0 M 1,1 L 2,2 Z"/>)~"));

@@ -525,6 +525,15 @@ constexpr std::array<double, 18> kHalfTenths = {0.5,   0.05,  0.005, 5e-4,  5e-5
                                                 5e-7,  5e-8,  5e-9,  5e-10, 5e-11, 5e-12,
                                                 5e-13, 5e-14, 5e-15, 5e-16, 5e-17, 5e-18};
 
+// nearbyint(x) in the default rounding mode (to nearest, ties to even), without a library
+// call for |x| < 2^51: adding and subtracting 1.5 * 2^52 rounds away the fraction exactly.
+double roundToNearest(double x) {
+    constexpr double kShift = 6755399441055744.0;                        // 1.5 * 2^52
+    if (!(std::fabs(x) < 2251799813685248.0)) return std::nearbyint(x);  // 2^51
+    const double r = (x + kShift) - kShift;
+    return r == 0 ? std::copysign(0.0, x) : r;
+}
+
 // nextafter(mag, +inf) - mag for a finite mag >= 0: the next double is the next bit pattern.
 double spacingAbove(double mag) {
     return std::bit_cast<double>(std::bit_cast<std::uint64_t>(mag) + 1) - mag;
@@ -558,7 +567,7 @@ void appendNumber(std::string& out, double v, int decimals) {
         // round(v * 10^k) / 10^k, one correctly rounded division, gives `v` again.
         for (int k = 0; k <= std::min(dec, 6); ++k) {
             const double product = v * kTens[k];
-            const double scaled = std::nearbyint(product);
+            const double scaled = roundToNearest(product);
             if (std::fabs(scaled) >= 9007199254740992.0) break;  // 2^53: no longer exact
             // Far from a whole number, k decimals cannot be it (the division decides otherwise).
             if (std::fabs(product - scaled) > 1e-9 * (1 + std::fabs(product))) continue;
@@ -572,15 +581,23 @@ void appendNumber(std::string& out, double v, int decimals) {
                 --len;
                 --decimals;
             }
-            if (m < 0) out.push_back('-');
+            // Sign, integer digits, point, decimals: at most 1 + 19 + 2 + 6 characters.
+            char text[32];
+            char* t = text;
+            if (m < 0) *t++ = '-';
             if (decimals == 0) {
-                out.append(digits, len);
+                t = std::copy_n(digits, len, t);
             } else if (len > decimals) {
-                out.append(digits, len - decimals).push_back('.');
-                out.append(digits + len - decimals, decimals);
+                t = std::copy_n(digits, len - decimals, t);
+                *t++ = '.';
+                t = std::copy_n(digits + len - decimals, decimals, t);
             } else {
-                out.append("0.").append(decimals - len, '0').append(digits, len);
+                *t++ = '0';
+                *t++ = '.';
+                t = std::fill_n(t, decimals - len, '0');
+                t = std::copy_n(digits, len, t);
             }
+            out.append(text, t);
             return;
         }
         // Otherwise the shortest decimal that reads back as `v`, when it has few enough
