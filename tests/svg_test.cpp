@@ -401,6 +401,44 @@ TEST(PathData, NumbersPrintTheDigitsOfThePrintfRule) {
     }
 }
 
+// A coordinate a filter wrote in single precision reads as the double of the float's
+// shortest decimal (what to_chars prints for it), for floats of every size.
+TEST(PathData, SinglePrecisionValuesReadAsTheirShortestDecimal) {
+    auto reference = [](float f) {
+        char buf[32];
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+        double d = 0;
+        std::from_chars(buf, end, d);
+        return d;
+    };
+    std::vector<float> values = {0.0f,        1e-4f,      -1e-4f, 8388608.0f, 8388607.5f,
+                                 16777216.0f, 0.1f,       0.3f,   2.3f,       97.7f,
+                                 1e-30f,      3.4e38f,    -0.5f,  1.0f / 3,   9.9999995f,
+                                 0.00099999f, 123456.79f, 1e7f,   1e-5f,      5e-5f};
+    for (int k = -12; k <= 12; ++k) {
+        const float p = std::pow(10.0f, static_cast<float>(k));
+        values.insert(values.end(), {p, std::nextafter(p, 0.0f), std::nextafter(p, 1e30f), -p});
+    }
+    std::uint32_t x = 2463534242u;  // xorshift: reproducible floats of every size
+    for (int i = 0; i < 200000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        const float f = std::bit_cast<float>(x);
+        if (std::isfinite(f)) values.push_back(f);
+        // Coordinates of drawings: 0.001 to 100,000.
+        values.push_back(static_cast<float>((x % 100000000u) / 1000.0) * (x % 2 ? 1 : -1));
+    }
+    for (float f : values) {
+        const double got = svg::shortestSingle(static_cast<double>(f));
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(reference(f)))
+            << std::hexfloat << f;
+    }
+    // Doubles that are not floats stay as they are.
+    EXPECT_EQ(svg::shortestSingle(0.1), 0.1);
+    EXPECT_EQ(svg::shortestSingle(29.899), 29.899);
+}
+
 // --- Transforms --------------------------------------------------------------------------
 
 TEST(Transforms, NestedTransformsAreBakedIntoArtworkCoordinates) {

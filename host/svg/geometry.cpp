@@ -492,9 +492,52 @@ int decimalsFor(double extent) {
     return std::clamp(d, 3, 15);
 }
 
+namespace {
+
+// nearbyint(x) in the default rounding mode (to nearest, ties to even), without a library
+// call for |x| < 2^51: adding and subtracting 1.5 * 2^52 rounds away the fraction exactly.
+double roundToNearest(double x) {
+    constexpr double kShift = 6755399441055744.0;                        // 1.5 * 2^52
+    if (!(std::fabs(x) < 2251799813685248.0)) return std::nearbyint(x);  // 2^51
+    const double r = (x + kShift) - kShift;
+    return r == 0 ? std::copysign(0.0, x) : r;
+}
+
+// 10^k for k = 0 .. 15, each exact.
+constexpr double kTensToFifteen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Whether `d` lies exactly halfway between two neighbouring floats (of normal magnitude):
+// its bits below single precision are a one followed by zeros.
+bool halfwayBetweenFloats(double d) {
+    constexpr std::uint64_t kBelow = (std::uint64_t{1} << 29) - 1;  // 52 - 23 bits
+    return (std::bit_cast<std::uint64_t>(d) & kBelow) == (std::uint64_t{1} << 28);
+}
+
+}  // namespace
+
 double shortestSingle(double v) {
     const float f = static_cast<float>(v);
     if (!std::isfinite(v) || static_cast<double>(f) != v) return v;
+    // Between 10^-4 and 2^23 (where the floats are at most 0.5 apart, so no decimal with
+    // fewer digits before the point can stand for one) the shortest decimal is the one with
+    // the fewest decimals that reads back as `f`, the nearest of them: round(v · 10^k) / 10^k
+    // for the least k, which is also the double that decimal reads as (one correctly rounded
+    // division of exact values). Reading it as a float goes through that double, which
+    // rounds as the decimal itself unless the double lies exactly halfway between floats.
+    const double mag = std::fabs(v);
+    if (mag >= 1e-4 && mag < 8388608.0) {
+        for (int k = 0; k <= 15; ++k) {
+            const double product = v * kTensToFifteen[k];
+            if (!(std::fabs(product) < 2251799813685248.0)) break;  // 2^51
+            const double scaled = roundToNearest(product);
+            if (scaled == 0) continue;
+            const double d = scaled / kTensToFifteen[k];
+            if (static_cast<float>(d) != f) continue;
+            if (halfwayBetweenFloats(d)) break;
+            return d;
+        }
+    }
     char buf[32];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
     if (ec != std::errc()) return v;
@@ -517,22 +560,13 @@ constexpr std::array<double, 23> kPowersOfTen = [] {
     return p;
 }();
 
-// 10^k for k = 0 .. 6.
-constexpr double kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+// 10^k for k = 0 .. 9.
+constexpr double kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 1e7, 1e8, 1e9};
 
 // 0.5 * 10^-k for k = 0 .. 17 (rounded; used with a margin of a factor two).
 constexpr std::array<double, 18> kHalfTenths = {0.5,   0.05,  0.005, 5e-4,  5e-5,  5e-6,
                                                 5e-7,  5e-8,  5e-9,  5e-10, 5e-11, 5e-12,
                                                 5e-13, 5e-14, 5e-15, 5e-16, 5e-17, 5e-18};
-
-// nearbyint(x) in the default rounding mode (to nearest, ties to even), without a library
-// call for |x| < 2^51: adding and subtracting 1.5 * 2^52 rounds away the fraction exactly.
-double roundToNearest(double x) {
-    constexpr double kShift = 6755399441055744.0;                        // 1.5 * 2^52
-    if (!(std::fabs(x) < 2251799813685248.0)) return std::nearbyint(x);  // 2^51
-    const double r = (x + kShift) - kShift;
-    return r == 0 ? std::copysign(0.0, x) : r;
-}
 
 // nextafter(mag, +inf) - mag for a finite mag >= 0: the next double is the next bit pattern.
 double spacingAbove(double mag) {
@@ -565,7 +599,7 @@ void appendNumber(std::string& out, double v, int decimals) {
     if (std::isfinite(v) && spacingAbove(mag) <= kHalfTenths[dec]) {
         // Few decimals (what files and filters mostly hold): k decimals read back as `v` when
         // round(v * 10^k) / 10^k, one correctly rounded division, gives `v` again.
-        for (int k = 0; k <= std::min(dec, 6); ++k) {
+        for (int k = 0; k <= std::min(dec, 9); ++k) {
             const double product = v * kTens[k];
             const double scaled = roundToNearest(product);
             if (std::fabs(scaled) >= 9007199254740992.0) break;  // 2^53: no longer exact
@@ -581,7 +615,7 @@ void appendNumber(std::string& out, double v, int decimals) {
                 --len;
                 --decimals;
             }
-            // Sign, integer digits, point, decimals: at most 1 + 19 + 2 + 6 characters.
+            // Sign, integer digits, point, decimals: at most 1 + 19 + 2 + 9 characters.
             char text[32];
             char* t = text;
             if (m < 0) *t++ = '-';
