@@ -586,6 +586,86 @@ int integerDigits(double mag) {
     return digits;
 }
 
+// Appends `v` rounded to `dec` decimals as printf's "%.*f" rounds it (the exact binary value,
+// ties to even), trailing zeros and a bare point dropped, "-0" as "0". With v = M · 2^E,
+// v · 10^dec = M · 5^dec · 2^(E + dec) is an exact 128-bit product shifted, so the rounding
+// needs no text. Returns false, appending nothing, where the count of 10^-dec units does
+// not fit in 64 bits (or v is not a finite normal number).
+bool appendRounded(std::string& out, double v, int dec) {
+#ifdef __SIZEOF_INT128__
+    using u128 = unsigned __int128;
+    static constexpr std::array<std::uint64_t, 18> kFives = [] {
+        std::array<std::uint64_t, 18> p{};
+        std::uint64_t x = 1;
+        for (auto& e : p) {
+            e = x;
+            x *= 5;
+        }
+        return p;
+    }();
+    if (dec < 0 || dec > 17) return false;
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    std::uint64_t units = 0;  // |v| in units of 10^-dec, rounded
+    if (biased == 0x7ff || (biased == 0 && (bits << 1) != 0)) return false;
+    if (biased != 0) {
+        const std::uint64_t mantissa =
+            (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+        const u128 product = static_cast<u128>(mantissa) * kFives[static_cast<std::size_t>(dec)];
+        const int shift = biased - 1075 + dec;  // v · 10^dec = product · 2^shift
+        u128 q;
+        if (shift >= 0) {
+            if (shift > 10) return false;
+            q = product << shift;
+        } else if (-shift >= 127) {
+            q = 0;  // below half a unit: product < 2^93
+        } else {
+            const int sh = -shift;
+            q = product >> sh;
+            const u128 rest = product - (q << sh);
+            const u128 half = static_cast<u128>(1) << (sh - 1);
+            if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+        }
+        if ((q >> 64) != 0) return false;
+        units = static_cast<std::uint64_t>(q);
+    }
+    if (units == 0) {
+        out.push_back('0');
+        return true;
+    }
+    char digits[24];
+    const auto [e, ec] = std::to_chars(digits, digits + sizeof digits, units);
+    auto len = static_cast<std::size_t>(e - digits);
+    auto decimals = static_cast<std::size_t>(dec);
+    while (decimals > 0 && digits[len - 1] == '0') {
+        --len;
+        --decimals;
+    }
+    char text[48];
+    char* t = text;
+    if (std::signbit(v)) *t++ = '-';
+    if (decimals == 0) {
+        t = std::copy_n(digits, len, t);
+    } else if (len > decimals) {
+        t = std::copy_n(digits, len - decimals, t);
+        *t++ = '.';
+        t = std::copy_n(digits + len - decimals, decimals, t);
+    } else {
+        *t++ = '0';
+        *t++ = '.';
+        t = std::fill_n(t, decimals - len, '0');
+        t = std::copy_n(digits, len, t);
+    }
+    out.append(text, t);
+    return true;
+#else
+    (void)out;
+    (void)v;
+    (void)dec;
+    return false;
+#endif
+}
+
 }  // namespace
 
 void appendNumber(std::string& out, double v, int decimals) {
@@ -634,6 +714,7 @@ void appendNumber(std::string& out, double v, int decimals) {
             out.append(text, t);
             return;
         }
+        if (appendRounded(out, v, dec)) return;
         // Otherwise the shortest decimal that reads back as `v`, when it has few enough
         // decimals.
         const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
@@ -648,6 +729,7 @@ void appendNumber(std::string& out, double v, int decimals) {
             }
         }
     }
+    if (appendRounded(out, v, dec)) return;
     // Fixed notation with `dec` decimals prints the digits printf's "%.*f" prints.
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, dec);
     if (ec != std::errc()) {  // only for magnitudes far beyond any drawing
