@@ -633,14 +633,14 @@ bool appendRounded(std::string& out, double v, int dec) {
         out.push_back('0');
         return true;
     }
-    char digits[24];
-    const auto [e, ec] = std::to_chars(digits, digits + sizeof digits, units);
-    auto len = static_cast<std::size_t>(e - digits);
     auto decimals = static_cast<std::size_t>(dec);
-    while (decimals > 0 && digits[len - 1] == '0') {
-        --len;
+    while (decimals > 0 && units % 10 == 0) {  // trailing zeros of the decimals
+        units /= 10;
         --decimals;
     }
+    char digits[24];
+    const auto [e, ec] = std::to_chars(digits, digits + sizeof digits, units);
+    const auto len = static_cast<std::size_t>(e - digits);
     char text[48];
     char* t = text;
     if (std::signbit(v)) *t++ = '-';
@@ -671,6 +671,9 @@ bool appendRounded(std::string& out, double v, int dec) {
 void appendNumber(std::string& out, double v, int decimals) {
     const double mag = std::fabs(v);
     const int dec = std::clamp(std::min(decimals, 15 - integerDigits(mag)), 0, 17);
+    // Exact rounding in integers covers every number of a drawing; the paths below remain
+    // for magnitudes beyond 64 bits of decimal units and where 128-bit integers are missing.
+    if (appendRounded(out, v, dec)) return;
     char buf[400];
     // Fast paths, when the spacing of doubles at `v` is below half of 10^-dec: then a decimal
     // of at most `dec` decimals that reads back as `v` lies closer to `v` than half the last
