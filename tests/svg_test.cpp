@@ -401,6 +401,44 @@ TEST(PathData, NumbersPrintTheDigitsOfThePrintfRule) {
     }
 }
 
+// A coordinate a filter wrote in single precision reads as the double of the float's
+// shortest decimal (what to_chars prints for it), for floats of every size.
+TEST(PathData, SinglePrecisionValuesReadAsTheirShortestDecimal) {
+    auto reference = [](float f) {
+        char buf[32];
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+        double d = 0;
+        std::from_chars(buf, end, d);
+        return d;
+    };
+    std::vector<float> values = {0.0f,        1e-4f,      -1e-4f, 8388608.0f, 8388607.5f,
+                                 16777216.0f, 0.1f,       0.3f,   2.3f,       97.7f,
+                                 1e-30f,      3.4e38f,    -0.5f,  1.0f / 3,   9.9999995f,
+                                 0.00099999f, 123456.79f, 1e7f,   1e-5f,      5e-5f};
+    for (int k = -12; k <= 12; ++k) {
+        const float p = std::pow(10.0f, static_cast<float>(k));
+        values.insert(values.end(), {p, std::nextafter(p, 0.0f), std::nextafter(p, 1e30f), -p});
+    }
+    std::uint32_t x = 2463534242u;  // xorshift: reproducible floats of every size
+    for (int i = 0; i < 200000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        const float f = std::bit_cast<float>(x);
+        if (std::isfinite(f)) values.push_back(f);
+        // Coordinates of drawings: 0.001 to 100,000.
+        values.push_back(static_cast<float>((x % 100000000u) / 1000.0) * (x % 2 ? 1 : -1));
+    }
+    for (float f : values) {
+        const double got = svg::shortestSingle(static_cast<double>(f));
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(reference(f)))
+            << std::hexfloat << f;
+    }
+    // Doubles that are not floats stay as they are.
+    EXPECT_EQ(svg::shortestSingle(0.1), 0.1);
+    EXPECT_EQ(svg::shortestSingle(29.899), 29.899);
+}
+
 // --- Transforms --------------------------------------------------------------------------
 
 TEST(Transforms, NestedTransformsAreBakedIntoArtworkCoordinates) {
@@ -773,6 +811,48 @@ TEST(Export, SinglePrecisionCoordinatesPrintAsTheirShortestDecimals) {
     auto text = svg::exportSvgText(d);
     ASSERT_TRUE(text);
     EXPECT_NE(text->find(R"(d="M 1,1 C 1,1 2.3,2.3 2.3,2.3")"), std::string::npos) << *text;
+}
+
+// A path is written anew when any of its points changed, wherever in its data the point
+// is, and its data is kept as it was read when none did (relative commands, implicit lines
+// and a closing anchor on the first one included).
+TEST(Export, AChangeAnywhereInAPathIsFoundAndUnchangedDataIsKept) {
+    const std::string data[] = {
+        "M 10,10 C 20,10 30,20 30,30 L 40,40 L 50,45",
+        "m 10,10 c 10,0 20,10 20,20 l 10,10 z",
+        "M 10,10 L 20,20 L 30,10 L 10,10 Z",
+        "M10 10 20 20 30 10z",
+        "M 10,10 C 20,10 30,20 10,10 Z",
+    };
+    for (const std::string& d : data) {
+        const std::string file = wrap(R"(<path id="p" d=")" + d + R"("/>)");
+        const std::string kept = R"(d=")" + d + '"';
+        auto same = load(file);
+        EXPECT_NE(svg::exportSvgText(same)->find(kept), std::string::npos) << d;
+        const std::size_t n = byId(same, "p")->segments.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            for (int which = 0; which < 3; ++which) {
+                auto e = load(file);
+                auto& m = e.modify(byId(e, "p")->id);
+                Point& moved = which == 0   ? m.segments[i].p
+                               : which == 1 ? m.segments[i].in
+                                            : m.segments[i].out;
+                moved.h += 0.5;
+                auto text = svg::exportSvgText(e);
+                ASSERT_TRUE(text);
+                EXPECT_EQ(text->find(kept), std::string::npos)
+                    << d << ", anchor " << i << ", " << which;
+                const auto reread = load(*text);
+                const doc::Art* back = byId(reread, "p");
+                ASSERT_EQ(back->segments.size(), n) << d;
+                for (std::size_t j = 0; j < n; ++j) {
+                    EXPECT_EQ(back->segments[j].p, m.segments[j].p) << d << ", anchor " << j;
+                    EXPECT_EQ(back->segments[j].in, m.segments[j].in) << d << ", anchor " << j;
+                    EXPECT_EQ(back->segments[j].out, m.segments[j].out) << d << ", anchor " << j;
+                }
+            }
+        }
+    }
 }
 
 // Handles SVG path data has no place for (an open path's outer handles) are kept beside it.

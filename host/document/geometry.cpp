@@ -92,6 +92,9 @@ Rect Bezier::bounds() const {
     r.include(p3);
     // B'(t)/3 = t²(−p0 + 3p1 − 3p2 + p3) + 2t(p0 − 2p1 + p2) + (p1 − p0), per coordinate.
     auto extrema = [&](double q0, double q1, double q2, double q3) {
+        // A monotone control polygon makes a monotone curve (whose derivative has no root
+        // inside): the end points bound it, as most pieces of a drawn path are.
+        if ((q0 <= q1 && q1 <= q2 && q2 <= q3) || (q0 >= q1 && q1 >= q2 && q2 >= q3)) return;
         std::array<double, 2> roots{};
         const int n =
             rootsInUnit(-q0 + 3 * q1 - 3 * q2 + q3, 2 * (q0 - 2 * q1 + q2), q1 - q0, roots);

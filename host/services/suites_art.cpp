@@ -238,15 +238,17 @@ QvErr QV_API GetPathSegments(QvArtHandle path, int16_t first, int16_t count,
                 t.art->segments.size())
             return kQvRangeErr;
         if (count > 0 && !segments) return kQvBadParameterErr;
+        // Written in place, padding zeroed first: a record built on the stack and copied
+        // would be read back before its stores complete.
+        if (count > 0)
+            std::memset(segments, 0, static_cast<std::size_t>(count) * sizeof(QvPathSegment));
         for (int i = 0; i < count; ++i) {
             const doc::Segment& s = t.art->segments[static_cast<std::size_t>(first + i)];
-            QvPathSegment out;
-            std::memset(&out, 0, sizeof out);
+            QvPathSegment& out = segments[i];
             out.p = toReal(s.p);
             out.in = toReal(s.in);
             out.out = toReal(s.out);
             out.corner = s.corner ? 1 : 0;
-            segments[i] = out;
         }
         return kQvNoErr;
     });

@@ -60,6 +60,37 @@ bool sameGeometry(const std::vector<Subpath>& a, const std::vector<Subpath>& b) 
     return true;
 }
 
+// Whether a path element's data certainly reads as other geometry than `current`: its first
+// anchor or that anchor's outgoing handle differ. Only the first two commands are read (the
+// later ones and a closing command change neither), so a changed path is told from an
+// unchanged one without reading all its data again; equal starts leave the answer to the
+// whole comparison.
+bool startDiffers(std::string_view element, const Attributes& attrs, const Matrix& toArtwork,
+                  const std::vector<Subpath>& current) {
+    if (localName(element) != "path" || current.empty() || current.front().segments.empty())
+        return false;
+    const std::string* d = findAttribute(attrs, "d");
+    if (!d) return false;
+    // The data up to its third command letter ('e' and 'E' belong to numbers).
+    std::size_t end = 0;
+    int commands = 0;
+    for (; end < d->size(); ++end) {
+        const char c = (*d)[end];
+        if (std::isalpha(static_cast<unsigned char>(c)) && c != 'e' && c != 'E' && ++commands == 3)
+            break;
+    }
+    if (end == d->size()) return false;  // short data: the whole comparison is as quick
+    const Attributes start{{"d", d->substr(0, end)}};
+    std::vector<Subpath> read;
+    if (!shapeGeometry(element, start, toArtwork, {0, 0}, read, nullptr) || read.empty() ||
+        read.front().segments.size() < 2) {
+        return false;
+    }
+    const doc::Segment& a = read.front().segments.front();
+    const doc::Segment& b = current.front().segments.front();
+    return !(a.p == b.p && a.out == b.out);
+}
+
 // Ids written as id="..." inside kept XML.
 void collectIds(std::string_view xml, std::set<std::string>& ids) {
     for (std::size_t p = xml.find("id="); p != std::string_view::npos; p = xml.find("id=", p + 3)) {
@@ -224,26 +255,31 @@ void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find
             }
         }
     }
-    Attributes attrs = a.svgAttributes;
+    const Attributes& kept = a.svgAttributes;
     std::string name = a.svgElement.empty() ? prefix_ + "path" : a.svgElement;
     Matrix own;
     std::string err;
-    if (!elementTransform(attrs, own, &err)) own = Matrix{};
+    if (!elementTransform(kept, own, &err)) own = Matrix{};
     bool unchanged = false;
     if (!opt_.rewriteAllPaths && !a.svgElement.empty()) {
-        std::vector<Subpath> kept;
-        unchanged = shapeGeometry(a.svgElement, attrs, ctm * own, {frame_.width, frame_.height},
-                                  kept, nullptr) &&
-                    sameGeometry(kept, current);
+        std::vector<Subpath> read;
+        unchanged = !startDiffers(a.svgElement, kept, ctm * own, current) &&
+                    shapeGeometry(a.svgElement, kept, ctm * own, {frame_.width, frame_.height},
+                                  read, nullptr) &&
+                    sameGeometry(read, current);
     }
-    if (!unchanged) {
+    Attributes attrs;
+    if (unchanged) {
+        attrs = kept;
+    } else {
+        bool dropTransform = false;
         std::optional<Matrix> inv = (ctm * own).inverse();
         if (!inv) {
-            removeAttribute(attrs, "transform");
+            dropTransform = true;
             inv = ctm.inverse();
             if (!inv) fail(a, "its group's transform cannot be inverted");
         }
-        std::vector<Subpath> local = current;
+        std::vector<Subpath> local = std::move(current);
         for (Subpath& sp : local) {
             for (doc::Segment& s : sp.segments) {
                 // Coordinates a filter wrote in single precision print as the decimals it
@@ -256,29 +292,28 @@ void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find
                 s.out = local(s.out);
             }
         }
-        // The new path data takes the place of the first geometry attribute.
-        Attributes out;
+        // The new path data takes the place of the first geometry attribute; the other kept
+        // attributes are copied (the old path data is not).
         bool placed = false;
-        const std::string d = writePathData(local, decimals_);
-        const std::string ends = endsText(local, decimals_);
-        for (auto& kv : attrs) {
+        std::string d = writePathData(local, decimals_);
+        std::string ends = endsText(local, decimals_);
+        attrs.reserve(kept.size() + 1);
+        auto place = [&] {
+            attrs.emplace_back("d", std::move(d));
+            if (!ends.empty()) attrs.emplace_back("data-qv-ends", std::move(ends));
+            placed = true;
+        };
+        for (const auto& kv : kept) {
             // The old data-qv-ends described the old path data: the new one takes its place.
             if (kv.first == "data-qv-ends") continue;
+            if (dropTransform && kv.first == "transform") continue;
             if (isGeometryAttribute(name, kv.first) || isDerivedGeometryAttribute(kv.first)) {
-                if (!placed && isGeometryAttribute(name, kv.first)) {
-                    out.emplace_back("d", d);
-                    if (!ends.empty()) out.emplace_back("data-qv-ends", ends);
-                    placed = true;
-                }
+                if (!placed && isGeometryAttribute(name, kv.first)) place();
                 continue;
             }
-            out.push_back(std::move(kv));
+            attrs.push_back(kv);
         }
-        if (!placed) {
-            out.emplace_back("d", d);
-            if (!ends.empty()) out.emplace_back("data-qv-ends", ends);
-        }
-        attrs = std::move(out);
+        if (!placed) place();
         name = prefixOf(name) + "path";
     }
     const bool isNew = a.svgElement.empty();

@@ -497,9 +497,52 @@ int decimalsFor(double extent) {
     return std::clamp(d, 3, 15);
 }
 
+namespace {
+
+// nearbyint(x) in the default rounding mode (to nearest, ties to even), without a library
+// call for |x| < 2^51: adding and subtracting 1.5 * 2^52 rounds away the fraction exactly.
+double roundToNearest(double x) {
+    constexpr double kShift = 6755399441055744.0;                        // 1.5 * 2^52
+    if (!(std::fabs(x) < 2251799813685248.0)) return std::nearbyint(x);  // 2^51
+    const double r = (x + kShift) - kShift;
+    return r == 0 ? std::copysign(0.0, x) : r;
+}
+
+// 10^k for k = 0 .. 15, each exact.
+constexpr double kTensToFifteen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Whether `d` lies exactly halfway between two neighbouring floats (of normal magnitude):
+// its bits below single precision are a one followed by zeros.
+bool halfwayBetweenFloats(double d) {
+    constexpr std::uint64_t kBelow = (std::uint64_t{1} << 29) - 1;  // 52 - 23 bits
+    return (std::bit_cast<std::uint64_t>(d) & kBelow) == (std::uint64_t{1} << 28);
+}
+
+}  // namespace
+
 double shortestSingle(double v) {
     const float f = static_cast<float>(v);
     if (!std::isfinite(v) || static_cast<double>(f) != v) return v;
+    // Between 10^-4 and 2^23 (where the floats are at most 0.5 apart, so no decimal with
+    // fewer digits before the point can stand for one) the shortest decimal is the one with
+    // the fewest decimals that reads back as `f`, the nearest of them: round(v · 10^k) / 10^k
+    // for the least k, which is also the double that decimal reads as (one correctly rounded
+    // division of exact values). Reading it as a float goes through that double, which
+    // rounds as the decimal itself unless the double lies exactly halfway between floats.
+    const double mag = std::fabs(v);
+    if (mag >= 1e-4 && mag < 8388608.0) {
+        for (int k = 0; k <= 15; ++k) {
+            const double product = v * kTensToFifteen[k];
+            if (!(std::fabs(product) < 2251799813685248.0)) break;  // 2^51
+            const double scaled = roundToNearest(product);
+            if (scaled == 0) continue;
+            const double d = scaled / kTensToFifteen[k];
+            if (static_cast<float>(d) != f) continue;
+            if (halfwayBetweenFloats(d)) break;
+            return d;
+        }
+    }
     char buf[32];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
     if (ec != std::errc()) return v;
@@ -522,8 +565,8 @@ constexpr std::array<double, 23> kPowersOfTen = [] {
     return p;
 }();
 
-// 10^k for k = 0 .. 6.
-constexpr double kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+// 10^k for k = 0 .. 9.
+constexpr double kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 1e7, 1e8, 1e9};
 
 // 0.5 * 10^-k for k = 0 .. 17 (rounded; used with a margin of a factor two).
 constexpr std::array<double, 18> kHalfTenths = {0.5,   0.05,  0.005, 5e-4,  5e-5,  5e-6,
@@ -548,11 +591,94 @@ int integerDigits(double mag) {
     return digits;
 }
 
+// Appends `v` rounded to `dec` decimals as printf's "%.*f" rounds it (the exact binary value,
+// ties to even), trailing zeros and a bare point dropped, "-0" as "0". With v = M · 2^E,
+// v · 10^dec = M · 5^dec · 2^(E + dec) is an exact 128-bit product shifted, so the rounding
+// needs no text. Returns false, appending nothing, where the count of 10^-dec units does
+// not fit in 64 bits (or v is not a finite normal number).
+bool appendRounded(std::string& out, double v, int dec) {
+#ifdef __SIZEOF_INT128__
+    using u128 = unsigned __int128;
+    static constexpr std::array<std::uint64_t, 18> kFives = [] {
+        std::array<std::uint64_t, 18> p{};
+        std::uint64_t x = 1;
+        for (auto& e : p) {
+            e = x;
+            x *= 5;
+        }
+        return p;
+    }();
+    if (dec < 0 || dec > 17) return false;
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    std::uint64_t units = 0;  // |v| in units of 10^-dec, rounded
+    if (biased == 0x7ff || (biased == 0 && (bits << 1) != 0)) return false;
+    if (biased != 0) {
+        const std::uint64_t mantissa =
+            (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+        const u128 product = static_cast<u128>(mantissa) * kFives[static_cast<std::size_t>(dec)];
+        const int shift = biased - 1075 + dec;  // v · 10^dec = product · 2^shift
+        u128 q;
+        if (shift >= 0) {
+            if (shift > 10) return false;
+            q = product << shift;
+        } else if (-shift >= 127) {
+            q = 0;  // below half a unit: product < 2^93
+        } else {
+            const int sh = -shift;
+            q = product >> sh;
+            const u128 rest = product - (q << sh);
+            const u128 half = static_cast<u128>(1) << (sh - 1);
+            if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+        }
+        if ((q >> 64) != 0) return false;
+        units = static_cast<std::uint64_t>(q);
+    }
+    if (units == 0) {
+        out.push_back('0');
+        return true;
+    }
+    auto decimals = static_cast<std::size_t>(dec);
+    while (decimals > 0 && units % 10 == 0) {  // trailing zeros of the decimals
+        units /= 10;
+        --decimals;
+    }
+    char digits[24];
+    const auto [e, ec] = std::to_chars(digits, digits + sizeof digits, units);
+    const auto len = static_cast<std::size_t>(e - digits);
+    char text[48];
+    char* t = text;
+    if (std::signbit(v)) *t++ = '-';
+    if (decimals == 0) {
+        t = std::copy_n(digits, len, t);
+    } else if (len > decimals) {
+        t = std::copy_n(digits, len - decimals, t);
+        *t++ = '.';
+        t = std::copy_n(digits + len - decimals, decimals, t);
+    } else {
+        *t++ = '0';
+        *t++ = '.';
+        t = std::fill_n(t, decimals - len, '0');
+        t = std::copy_n(digits, len, t);
+    }
+    out.append(text, t);
+    return true;
+#else
+    (void)out;
+    (void)v;
+    (void)dec;
+    return false;
+#endif
+}
+
 }  // namespace
 
 void appendNumber(std::string& out, double v, int decimals) {
     const double mag = std::fabs(v);
     const int dec = std::clamp(std::min(decimals, 15 - integerDigits(mag)), 0, 17);
+    // Exact rounding in integers covers every number of a drawing; the paths below remain
+    // for magnitudes beyond 64 bits of decimal units and where 128-bit integers are missing.
+    if (appendRounded(out, v, dec)) return;
     char buf[400];
     // Fast paths, when the spacing of doubles at `v` is below half of 10^-dec: then a decimal
     // of at most `dec` decimals that reads back as `v` lies closer to `v` than half the last
@@ -561,9 +687,9 @@ void appendNumber(std::string& out, double v, int decimals) {
     if (std::isfinite(v) && spacingAbove(mag) <= kHalfTenths[dec]) {
         // Few decimals (what files and filters mostly hold): k decimals read back as `v` when
         // round(v * 10^k) / 10^k, one correctly rounded division, gives `v` again.
-        for (int k = 0; k <= std::min(dec, 6); ++k) {
+        for (int k = 0; k <= std::min(dec, 9); ++k) {
             const double product = v * kTens[k];
-            const double scaled = std::nearbyint(product);
+            const double scaled = roundToNearest(product);
             if (std::fabs(scaled) >= 9007199254740992.0) break;  // 2^53: no longer exact
             // Far from a whole number, k decimals cannot be it (the division decides otherwise).
             if (std::fabs(product - scaled) > 1e-9 * (1 + std::fabs(product))) continue;
@@ -577,17 +703,26 @@ void appendNumber(std::string& out, double v, int decimals) {
                 --len;
                 --decimals;
             }
-            if (m < 0) out.push_back('-');
+            // Sign, integer digits, point, decimals: at most 1 + 19 + 2 + 9 characters.
+            char text[32];
+            char* t = text;
+            if (m < 0) *t++ = '-';
             if (decimals == 0) {
-                out.append(digits, len);
+                t = std::copy_n(digits, len, t);
             } else if (len > decimals) {
-                out.append(digits, len - decimals).push_back('.');
-                out.append(digits + len - decimals, decimals);
+                t = std::copy_n(digits, len - decimals, t);
+                *t++ = '.';
+                t = std::copy_n(digits + len - decimals, decimals, t);
             } else {
-                out.append("0.").append(decimals - len, '0').append(digits, len);
+                *t++ = '0';
+                *t++ = '.';
+                t = std::fill_n(t, decimals - len, '0');
+                t = std::copy_n(digits, len, t);
             }
+            out.append(text, t);
             return;
         }
+        if (appendRounded(out, v, dec)) return;
         // Otherwise the shortest decimal that reads back as `v`, when it has few enough
         // decimals.
         const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
@@ -602,6 +737,7 @@ void appendNumber(std::string& out, double v, int decimals) {
             }
         }
     }
+    if (appendRounded(out, v, dec)) return;
     // Fixed notation with `dec` decimals prints the digits printf's "%.*f" prints.
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, dec);
     if (ec != std::errc()) {  // only for magnitudes far beyond any drawing
