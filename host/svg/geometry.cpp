@@ -565,19 +565,6 @@ constexpr std::array<double, 23> kPowersOfTen = [] {
     return p;
 }();
 
-// 10^k for k = 0 .. 9.
-constexpr double kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 1e7, 1e8, 1e9};
-
-// 0.5 * 10^-k for k = 0 .. 17 (rounded; used with a margin of a factor two).
-constexpr std::array<double, 18> kHalfTenths = {0.5,   0.05,  0.005, 5e-4,  5e-5,  5e-6,
-                                                5e-7,  5e-8,  5e-9,  5e-10, 5e-11, 5e-12,
-                                                5e-13, 5e-14, 5e-15, 5e-16, 5e-17, 5e-18};
-
-// nextafter(mag, +inf) - mag for a finite mag >= 0: the next double is the next bit pattern.
-double spacingAbove(double mag) {
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(mag) + 1) - mag;
-}
-
 // The number of digits before the decimal point as floor(log10(mag)) + 1 counts them (0 below
 // 1). A table gives it for most values; where log10's rounding could differ from the exact
 // count (a value within a few ulps below a power of ten, or beyond the table), log10 decides.
@@ -676,69 +663,11 @@ bool appendRounded(std::string& out, double v, int dec) {
 void appendNumber(std::string& out, double v, int decimals) {
     const double mag = std::fabs(v);
     const int dec = std::clamp(std::min(decimals, 15 - integerDigits(mag)), 0, 17);
-    // Exact rounding in integers covers every number of a drawing; the paths below remain
+    // Exact rounding in integers covers every number of a drawing; the text below remains
     // for magnitudes beyond 64 bits of decimal units and where 128-bit integers are missing.
     if (appendRounded(out, v, dec)) return;
-    char buf[400];
-    // Fast paths, when the spacing of doubles at `v` is below half of 10^-dec: then a decimal
-    // of at most `dec` decimals that reads back as `v` lies closer to `v` than half the last
-    // printed decimal, so rounding `v` to `dec` decimals gives that decimal, and the trimmed
-    // "%.*f" text is that decimal's own text.
-    if (std::isfinite(v) && spacingAbove(mag) <= kHalfTenths[dec]) {
-        // Few decimals (what files and filters mostly hold): k decimals read back as `v` when
-        // round(v * 10^k) / 10^k, one correctly rounded division, gives `v` again.
-        for (int k = 0; k <= std::min(dec, 9); ++k) {
-            const double product = v * kTens[k];
-            const double scaled = roundToNearest(product);
-            if (std::fabs(scaled) >= 9007199254740992.0) break;  // 2^53: no longer exact
-            // Far from a whole number, k decimals cannot be it (the division decides otherwise).
-            if (std::fabs(product - scaled) > 1e-9 * (1 + std::fabs(product))) continue;
-            if (scaled / kTens[k] != v) continue;
-            const auto m = static_cast<std::int64_t>(scaled);
-            char digits[24];
-            const auto [e, ec] = std::to_chars(digits, digits + sizeof digits, m < 0 ? -m : m);
-            auto len = static_cast<std::size_t>(e - digits);
-            auto decimals = static_cast<std::size_t>(k);
-            while (decimals > 0 && digits[len - 1] == '0') {
-                --len;
-                --decimals;
-            }
-            // Sign, integer digits, point, decimals: at most 1 + 19 + 2 + 9 characters.
-            char text[32];
-            char* t = text;
-            if (m < 0) *t++ = '-';
-            if (decimals == 0) {
-                t = std::copy_n(digits, len, t);
-            } else if (len > decimals) {
-                t = std::copy_n(digits, len - decimals, t);
-                *t++ = '.';
-                t = std::copy_n(digits + len - decimals, decimals, t);
-            } else {
-                *t++ = '0';
-                *t++ = '.';
-                t = std::fill_n(t, decimals - len, '0');
-                t = std::copy_n(digits, len, t);
-            }
-            out.append(text, t);
-            return;
-        }
-        if (appendRounded(out, v, dec)) return;
-        // Otherwise the shortest decimal that reads back as `v`, when it has few enough
-        // decimals.
-        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-        if (ec == std::errc()) {
-            const char* point = std::find(buf, end, '.');
-            if (point == end || end - point - 1 <= dec) {
-                if (end - buf == 2 && buf[0] == '-' && buf[1] == '0')
-                    out.push_back('0');
-                else
-                    out.append(buf, end);
-                return;
-            }
-        }
-    }
-    if (appendRounded(out, v, dec)) return;
     // Fixed notation with `dec` decimals prints the digits printf's "%.*f" prints.
+    char buf[400];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, dec);
     if (ec != std::errc()) {  // only for magnitudes far beyond any drawing
         char big[400];
