@@ -1,5 +1,5 @@
 # qvhost end to end: the built program runs as a process.
-qv_add_test(cli_test SOURCES cli_test.cpp LIBS qv_session qv_svg)
+qv_add_test(cli_test SOURCES cli_test.cpp support/run_program.cpp LIBS qv_session qv_svg)
 target_compile_definitions(cli_test PRIVATE
     QV_QVHOST="$<TARGET_FILE:qvhost>"
     QV_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples"

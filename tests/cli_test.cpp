@@ -1,7 +1,4 @@
 // qvhost end to end: the built program runs as a process on real files.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,32 +16,12 @@
 #include "document/document.h"
 #include "host/svg/svg.h"
 #include "state_file.h"
-
-extern char** environ;
+#include "support/run_program.h"
 
 namespace fs = std::filesystem;
 using namespace qv;
 
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-    // Lines of standard error.
-    std::vector<std::string> errLines() const {
-        std::vector<std::string> lines;
-        std::istringstream in(err);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-};
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 fs::path scratch() {
     static const fs::path dir = [] {
@@ -55,37 +32,15 @@ fs::path scratch() {
     return dir;
 }
 
+using testsupport::describe;
+using testsupport::Outcome;
+using testsupport::slurp;
+
 // Runs qvhost with `args`; standard output and error are captured through files.
 Outcome qvhost(const std::vector<std::string>& args) {
-    static int counter = 0;
-    const fs::path out = scratch() / ("out" + std::to_string(counter) + ".txt");
-    const fs::path err = scratch() / ("err" + std::to_string(counter++) + ".txt");
     std::vector<std::string> all = {QV_QVHOST};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    Outcome run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = slurp(out);
-    run.err = slurp(err);
-    return run;
-}
-
-std::string describe(const Outcome& run) {
-    return "status " + std::to_string(run.status) + "\nstdout:\n" + run.out + "\nstderr:\n" +
-           run.err;
+    return testsupport::runProgram(all, scratch());
 }
 
 doc::Document load(const fs::path& file) {

@@ -26,6 +26,7 @@
 #include "host/svg/svg.h"
 #include "plugin_folder.h"
 #include "state_file.h"
+#include "support/run_program.h"
 #include "svg/geometry.h"
 #include "system/interrupt_cleanup.h"
 
@@ -39,23 +40,9 @@ namespace {
 const fs::path kData = fs::path(QV_TEST_DATA_DIR) / "robust";
 const fs::path kTwoPaths = fs::path(QV_TEST_DATA_DIR) / "cli" / "two-paths.svg";
 
-struct Outcome {
-    int status = -1;  // exit status, 128 + signal, or -1 when it did not end in time
-    std::string out, err;
-    std::vector<std::string> errLines() const {
-        std::vector<std::string> lines;
-        std::istringstream in(err);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-};
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::describe;
+using testsupport::Outcome;
+using testsupport::slurp;
 
 void spit(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
@@ -91,44 +78,9 @@ class Scratch {
 // Runs qvhost with `args`; a run that takes longer than `seconds` is killed (status -1).
 Outcome qvhost(const std::vector<std::string>& args, int seconds = 60) {
     static const Scratch logs;
-    static int counter = 0;
-    const fs::path out = logs / ("out" + std::to_string(counter) + ".txt");
-    const fs::path err = logs / ("err" + std::to_string(counter++) + ".txt");
     std::vector<std::string> all = {QV_QVHOST};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    Outcome run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                status = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (status != -1)
-            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = slurp(out);
-    run.err = slurp(err);
-    return run;
-}
-
-std::string describe(const Outcome& run) {
-    return "status " + std::to_string(run.status) + "\nstdout:\n" + run.out + "\nstderr:\n" +
-           run.err;
+    return testsupport::runProgram(all, logs.path(), std::chrono::seconds(seconds));
 }
 
 // A failed run: a non-zero exit and one line on standard error holding each of `words`.
