@@ -670,6 +670,7 @@ TEST_F(ApplyTest, AMissingInputOrPlugInIsNamed) {
     const Case cases[] = {
         {"missing input", testPlugin(), dir / "missing.svg", Stage::Input, "does not exist"},
         {"input is a folder", testPlugin(), dir, Stage::Input, "is a folder"},
+        {"input is a device", testPlugin(), "/dev/zero", Stage::Input, "not a regular file"},
         {"unknown plug-in", host::PluginInFolder{QV_TEST_PLUGIN_DIR, "nosuch"}, kTwoPaths,
          Stage::Plugin, "nosuch"},
         {"no module", host::ModuleOpener{}, kTwoPaths, Stage::Plugin, "no plug-in module"},

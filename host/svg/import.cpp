@@ -514,8 +514,15 @@ Result<Document> importSvgText(const std::string& text, const std::string& name)
 
 Result<Document> importSvg(const std::filesystem::path& path) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    const auto type = std::filesystem::status(path, ec).type();
+    if (type == std::filesystem::file_type::directory) {
         return Error{path.string() + ": cannot read the file: it is a folder"};
+    }
+    // A device or socket may never end (/dev/zero); a pipe is read, as a user piping a
+    // drawing in means it.
+    if (!ec && type != std::filesystem::file_type::regular &&
+        type != std::filesystem::file_type::fifo) {
+        return Error{path.string() + ": cannot read the file: it is not a regular file"};
     }
     errno = 0;
     std::ifstream in(path, std::ios::binary);
