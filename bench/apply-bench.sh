@@ -85,9 +85,17 @@ if [[ -z $jitter ]] || ! command -v inkscape >/dev/null; then
     echo "Inkscape's Jitter nodes extension is not installed: comparison skipped."
     exit 0
 fi
+# Inkscape runs its extensions on the system's Python, with the modules its package
+# recommends (python3-lxml, python3-numpy, python3-cssselect, python3-tinycss2, ...).
+python=/usr/bin/python3
+if ! (cd "$(dirname "$jitter")" && "$python" -c 'import inkex' 2>/dev/null); then
+    echo "Inkscape's extensions do not start on $python (apt-get install inkscape with its" \
+         "recommended packages): comparison skipped."
+    exit 0
+fi
 (
     cd "$(dirname "$jitter")"
-    row "Jitter nodes" "$small" 200000 python3 "$jitter" --radiusx=10 --radiusy=10 --end=true \
+    row "Jitter nodes" "$small" 200000 "$python" "$jitter" --radiusx=10 --radiusy=10 --end=true \
         --ctrl=false --dist=Uniform --id=//svg:path "$small"
     awk -v j="$LAST_WALL" -v a="$inout" -v c="$cancel" 'BEGIN {
         printf "Jitter nodes / angulon \"Inout 1\": %.1f x;  Jitter nodes / round trip: %.1f x\n",

@@ -2,13 +2,17 @@
 // the command line, and saves SVG (and a PNG preview).
 #include <CLI/CLI.hpp>
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "arguments.h"
 #include "batch.h"
 #include "commands.h"
 #include "open_command.h"
 #include "system/interrupt_cleanup.h"
+#include "system/large_pages.h"
 
 namespace {
 
@@ -21,6 +25,20 @@ constexpr const char* kActions[][3] = {
     {"--pick", "ID=H,V", "drag value picker ID to the artwork point (H, V)"},
     {"--page", "N", "show page N of the dialog"},
 };
+
+// The bytes of the regular files among `files` (what cannot be read counts nothing here; the
+// command reports it).
+unsigned long long regularFileBytes(const std::vector<std::filesystem::path>& files) {
+    unsigned long long total = 0;
+    for (const std::filesystem::path& f : files) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(f, ec)) {
+            const auto size = std::filesystem::file_size(f, ec);
+            if (!ec) total += size;
+        }
+    }
+    return total;
+}
 
 }  // namespace
 
@@ -137,6 +155,10 @@ int main(int argc, char** argv) {
         std::cerr << "qvhost: " << e.what() << "\n";
         return 2;
     }
+
+    // Large drawings get the heap on huge pages (the program may start again here).
+    if (*applyCmd) qv::sys::preferLargePages(argv, regularFileBytes(batch.inputs));
+    if (*openCmd) qv::sys::preferLargePages(argv, regularFileBytes({openFile}));
 
     try {
         if (!pluginsDir.empty()) common.plugins = pluginsDir;

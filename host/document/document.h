@@ -22,6 +22,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -158,6 +159,37 @@ class Children {
     mutable std::size_t hint_ = 0;  // where indexOf found the last one, in buf_
 };
 
+// A value the document keeps for export and never edits once read, such as the attributes
+// an SVG element carried. Copies share it: an undo before-image of a path whose points
+// change, or a duplicate, costs a reference for it instead of a deep copy. `edit` gives the
+// holder its own copy first when it is shared. Equality compares the values.
+template <class T>
+class Shared {
+  public:
+    Shared() = default;
+    Shared(T value) : value_(std::make_shared<const T>(std::move(value))) {}  // NOLINT: implicit
+
+    const T& operator*() const { return value_ ? *value_ : empty(); }
+    const T* operator->() const { return &**this; }
+    T& edit() {
+        auto own = std::make_shared<T>(**this);
+        T& mutableValue = *own;
+        value_ = std::move(own);
+        return mutableValue;
+    }
+
+    friend bool operator==(const Shared& a, const Shared& b) {
+        return a.value_ == b.value_ || *a == *b;
+    }
+
+  private:
+    static const T& empty() {
+        static const T none{};
+        return none;
+    }
+    std::shared_ptr<const T> value_;  // null: the empty value
+};
+
 // One art object. Fields that do not apply to a type stay at their defaults.
 struct Art {
     ArtId id = kNoArt;
@@ -188,7 +220,7 @@ struct Art {
     // gives them fresh ids).
     std::string svgElement;
     std::string svgId;
-    std::vector<std::pair<std::string, std::string>> svgAttributes;
+    Shared<std::vector<std::pair<std::string, std::string>>> svgAttributes;
     std::string opaqueXml;
 
     friend bool operator==(const Art&, const Art&) = default;

@@ -255,7 +255,7 @@ void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find
             }
         }
     }
-    const Attributes& kept = a.svgAttributes;
+    const Attributes& kept = *a.svgAttributes;
     std::string name = a.svgElement.empty() ? prefix_ + "path" : a.svgElement;
     Matrix own;
     std::string err;
@@ -362,7 +362,7 @@ void Exporter::writeOpaque(pugi::xml_node parent, const Art& a, const Matrix& ct
         fail(a, "its kept XML does not parse");
     }
     Matrix was;
-    const std::string* f = findAttribute(a.svgAttributes, kOpaqueFrame);
+    const std::string* f = findAttribute(*a.svgAttributes, kOpaqueFrame);
     const bool moved = f && parseMatrixText(*f, was) && !(was == ctm);
     for (pugi::xml_node n : frag.children()) {
         if (n.type() != pugi::node_pcdata) indent(parent, depth);
@@ -396,7 +396,7 @@ void Exporter::writeContainer(pugi::xml_node parent, const Art& a, const Lookup&
         return writeChildren(parent, a, find, ctx, ctm, depth);
     }
     const bool isNew = a.svgElement.empty();
-    Attributes attrs = a.svgAttributes;
+    Attributes attrs = *a.svgAttributes;
     const std::string name = isNew ? prefix_ + "g" : a.svgElement;
     if (isLayer) {
         if (isNew) {
@@ -551,7 +551,7 @@ void Exporter::warpedCopy(const Art& a, const Lookup& find, const warp::Warp& w,
     copy.svgId.clear();
     copy.children.clear();
     copy.selected = false;
-    removeAttribute(copy.svgAttributes, "id");
+    if (findAttribute(*copy.svgAttributes, "id")) removeAttribute(copy.svgAttributes.edit(), "id");
     auto place = [&out](Art art) {
         art.id = static_cast<ArtId>(out.size() + 1);
         out.push_back(std::move(art));
@@ -621,7 +621,7 @@ void Exporter::warpedCopy(const Art& a, const Lookup& find, const warp::Warp& w,
             if (copy.type == ArtType::Envelope) {
                 copy.type = ArtType::Group;
                 copy.svgElement.clear();
-                copy.svgAttributes.clear();
+                copy.svgAttributes = {};
             }
             copy.children = std::move(kids);
             place(std::move(copy));

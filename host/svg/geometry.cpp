@@ -475,6 +475,8 @@ bool parsePathData(std::string_view d, std::vector<Subpath>& out, std::string* e
         prev = up;
         sc.skipCommaWsp();
     }
+    // The segments live as long as the document: the room their growth left is given back.
+    for (Subpath& sp : out) sp.segments.shrink_to_fit();
     return true;
 }
 

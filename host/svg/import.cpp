@@ -41,10 +41,37 @@ struct Failure {
 // Namespace prefixes in scope.
 using Scope = std::map<std::string, std::string>;
 
+// Line numbers of byte offsets in the file as it was read. The parser works in the file's own
+// buffer and changes it as it goes (line ends inside attribute values become blanks), so
+// where the lines begin is taken down before it starts.
+class LineIndex {
+  public:
+    explicit LineIndex(std::string_view text) {
+        for (std::size_t at = text.find('\n'); at != std::string_view::npos;
+             at = text.find('\n', at + 1))
+            ends_.push_back(at);
+        size_ = text.size();
+    }
+    // The line (from 1) of byte `offset`; 0 for an offset outside the file.
+    std::size_t lineOf(std::ptrdiff_t offset) const {
+        if (offset < 0 || static_cast<std::size_t>(offset) > size_) return 0;
+        return 1 + static_cast<std::size_t>(std::lower_bound(ends_.begin(), ends_.end(),
+                                                             static_cast<std::size_t>(offset)) -
+                                            ends_.begin());
+    }
+
+  private:
+    std::vector<std::size_t> ends_;  // offsets of the line feeds
+    std::size_t size_ = 0;
+};
+
+std::size_t childCount(pugi::xml_node parent) {
+    return static_cast<std::size_t>(std::distance(parent.begin(), parent.end()));
+}
+
 class Importer {
   public:
-    Importer(const std::string& name, const char* buffer, std::size_t size)
-        : name_(name), buffer_(buffer, size) {}
+    Importer(const std::string& name, const LineIndex& lines) : name_(name), lines_(lines) {}
 
     Document run(pugi::xml_document& xml);
 
@@ -96,7 +123,7 @@ class Importer {
     }
 
     std::string name_;
-    std::string_view buffer_;
+    const LineIndex& lines_;
     Frame frame_;
     std::map<std::string, std::string> servers_;  // id -> element name
     PaintServerKind kind_;
@@ -118,11 +145,8 @@ std::string Importer::describe(pugi::xml_node node) const {
 
 void Importer::fail(pugi::xml_node node, const std::string& what) const {
     std::string where = name_;
-    const std::ptrdiff_t off = node ? node.offset_debug() : -1;
-    if (off >= 0 && static_cast<std::size_t>(off) <= buffer_.size()) {
-        const auto line = 1 + std::count(buffer_.begin(), buffer_.begin() + off, '\n');
+    if (const std::size_t line = lines_.lineOf(node ? node.offset_debug() : -1))
         where += ":" + std::to_string(line);
-    }
     throw Failure{where + ": " + describe(node) + ": " + what};
 }
 
@@ -136,7 +160,7 @@ Node Importer::opaque(pugi::xml_node n, const Matrix& frame) const {
     std::ostringstream os;
     n.print(os, "", pugi::format_raw);
     node.art.opaqueXml = os.str();
-    node.art.svgAttributes.emplace_back(std::string(kOpaqueFrame), matrixText(frame));
+    node.art.svgAttributes = Attributes{{std::string(kOpaqueFrame), matrixText(frame)}};
     return node;
 }
 
@@ -151,19 +175,22 @@ void Importer::children(pugi::xml_node parent, const Computed& ctx, const Matrix
         int& d;
         ~Leave() { --d; }
     } leave{depth_};
-    std::vector<Node> svgOrder;
+    // Gathered in SVG order, then turned front to back; room for all of them is made first
+    // (a file may hold many thousands of paths side by side).
+    const std::size_t first = out.size();
+    out.reserve(first + childCount(parent));
     for (pugi::xml_node n : parent.children()) {
         if (n.type() == pugi::node_pcdata) {
             const std::string_view t = n.value();
             if (t.find_first_not_of(" \t\r\n") == std::string_view::npos) continue;
         }
         if (n.type() != pugi::node_element) {
-            svgOrder.push_back(opaque(n, ctm));
+            out.push_back(opaque(n, ctm));
             continue;
         }
-        if (auto node = element(n, ctx, ctm, scope)) svgOrder.push_back(std::move(*node));
+        if (auto node = element(n, ctx, ctm, scope)) out.push_back(std::move(*node));
     }
-    for (auto it = svgOrder.rbegin(); it != svgOrder.rend(); ++it) out.push_back(std::move(*it));
+    std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
 }
 
 Node Importer::shape(pugi::xml_node e, const std::string& local, const Computed& ctx,
@@ -416,6 +443,7 @@ Document Importer::run(pugi::xml_document& xml) {
             layers.emplace_back();
             implicit = &layers.back();
             implicit->art.type = ArtType::Layer;
+            implicit->kids.reserve(childCount(root));
         }
         // Gathered in SVG order here, reversed below.
         if (isElement) {
@@ -447,7 +475,7 @@ Document Importer::run(pugi::xml_document& xml) {
 // source escaped is never taken for a reference): they are resolved here, the entities the
 // internal subset declares included. Past a limit of the expansion the file is refused.
 std::optional<std::string> resolveReferences(pugi::xml_document& xml, std::size_t inputSize,
-                                             std::string_view text, const std::string& name) {
+                                             const LineIndex& lines, const std::string& name) {
     std::string_view doctype;
     for (pugi::xml_node n : xml.children())
         if (n.type() == pugi::node_doctype) doctype = n.value();
@@ -480,36 +508,38 @@ std::optional<std::string> resolveReferences(pugi::xml_document& xml, std::size_
     } walker(doctype, inputSize);
     if (xml.traverse(walker)) return std::nullopt;
     std::string where = name;
-    const std::ptrdiff_t off = walker.failedAt.offset_debug();
-    if (off >= 0 && static_cast<std::size_t>(off) <= text.size())
-        where.append(":").append(
-            std::to_string(1 + std::count(text.begin(), text.begin() + off, '\n')));
+    if (const std::size_t line = lines.lineOf(walker.failedAt.offset_debug()))
+        where.append(":").append(std::to_string(line));
     return where.append(": ").append(walker.resolver.failure());
+}
+
+// Parses `text` in place: the parse tree points into it, so the file is held once.
+Result<Document> importBuffer(std::string& text, const std::string& name) {
+    const LineIndex lines(text);
+    pugi::xml_document xml;
+    const unsigned flags = (pugi::parse_full | pugi::parse_ws_pcdata) & ~pugi::parse_escapes;
+    pugi::xml_parse_result r =
+        xml.load_buffer_inplace(text.data(), text.size(), flags, pugi::encoding_auto);
+    if (!r) {
+        const std::size_t line = lines.lineOf(
+            std::min<std::ptrdiff_t>(r.offset, static_cast<std::ptrdiff_t>(text.size())));
+        return Error{name + ":" + std::to_string(line) +
+                     ": not a well-formed XML file: " + r.description()};
+    }
+    if (auto failure = resolveReferences(xml, text.size(), lines, name)) return Error{*failure};
+    try {
+        Importer imp(name, lines);
+        return imp.run(xml);
+    } catch (const Failure& f) {
+        return Error{f.message};
+    }
 }
 
 }  // namespace
 
 Result<Document> importSvgText(const std::string& text, const std::string& name) {
-    pugi::xml_document xml;
-    const unsigned flags = (pugi::parse_full | pugi::parse_ws_pcdata) & ~pugi::parse_escapes;
-    pugi::xml_parse_result r =
-        xml.load_buffer(text.data(), text.size(), flags, pugi::encoding_auto);
-    if (!r) {
-        const auto line =
-            1 + std::count(text.begin(),
-                           text.begin() + std::min<std::ptrdiff_t>(
-                                              r.offset, static_cast<std::ptrdiff_t>(text.size())),
-                           '\n');
-        return Error{name + ":" + std::to_string(line) +
-                     ": not a well-formed XML file: " + r.description()};
-    }
-    if (auto failure = resolveReferences(xml, text.size(), text, name)) return Error{*failure};
-    try {
-        Importer imp(name, text.data(), text.size());
-        return imp.run(xml);
-    } catch (const Failure& f) {
-        return Error{f.message};
-    }
+    std::string buffer = text;
+    return importBuffer(buffer, name);
 }
 
 Result<Document> importSvg(const std::filesystem::path& path) {
@@ -540,7 +570,7 @@ Result<Document> importSvg(const std::filesystem::path& path) {
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
         text.append(chunk, static_cast<std::size_t>(in.gcount()));
     if (in.bad()) return Error{path.string() + ": cannot read the file"};
-    return importSvgText(text, path.string());
+    return importBuffer(text, path.string());
 }
 
 }  // namespace qv::svg

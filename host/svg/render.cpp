@@ -1,10 +1,17 @@
 // PNG previews through librsvg and cairo.
+//
+// The two libraries are loaded the first time a preview is drawn, not when the program
+// starts: with their dependencies they are some forty libraries, whose loading would cost
+// every run (most draw no preview) tens of milliseconds. Their headers give the functions'
+// types, so each call is checked as a linked one would be.
 #include <cairo.h>
+#include <dlfcn.h>
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "svg/internal.h"
@@ -14,15 +21,65 @@ namespace qv::svg {
 
 namespace {
 
-struct GObjectUnref {
-    void operator()(void* p) const { g_object_unref(p); }
+constexpr const char* kRsvgLibrary = "librsvg-2.so.2";  // brings cairo, GObject and GLib
+
+// The functions a preview calls, found in the loaded libraries.
+struct Library {
+    decltype(&rsvg_handle_new_from_file) newFromFile = nullptr;
+    decltype(&rsvg_handle_set_dpi) setDpi = nullptr;
+    decltype(&rsvg_handle_get_intrinsic_size_in_pixels) sizeInPixels = nullptr;
+    decltype(&rsvg_handle_get_intrinsic_dimensions) dimensions = nullptr;
+    decltype(&rsvg_handle_render_document) renderDocument = nullptr;
+    decltype(&g_object_unref) objectUnref = nullptr;
+    decltype(&g_error_free) errorFree = nullptr;
+    decltype(&cairo_image_surface_create) surfaceCreate = nullptr;
+    decltype(&cairo_surface_status) surfaceStatus = nullptr;
+    decltype(&cairo_surface_flush) surfaceFlush = nullptr;
+    decltype(&cairo_surface_destroy) surfaceDestroy = nullptr;
+    decltype(&cairo_surface_write_to_png_stream) writePngStream = nullptr;
+    decltype(&cairo_create) create = nullptr;
+    decltype(&cairo_destroy) destroy = nullptr;
 };
-struct SurfaceDestroy {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct ContextDestroy {
-    void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
+
+// Loads the libraries once per process (they stay loaded); null with `error` set when they
+// or one of the functions cannot be found.
+const Library* library(std::string& error) {
+    static std::once_flag once;
+    static Library lib;
+    static std::string failure;
+    std::call_once(once, [] {
+        void* handle = dlopen(kRsvgLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = dlerror();
+            failure = std::string("cannot load ") + kRsvgLibrary + " (librsvg, for PNG previews)" +
+                      (why ? std::string(": ") + why : std::string());
+            return;
+        }
+        auto find = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
+            if (!fn && failure.empty()) failure = std::string(kRsvgLibrary) + " lacks " + name;
+        };
+        find(lib.newFromFile, "rsvg_handle_new_from_file");
+        find(lib.setDpi, "rsvg_handle_set_dpi");
+        find(lib.sizeInPixels, "rsvg_handle_get_intrinsic_size_in_pixels");
+        find(lib.dimensions, "rsvg_handle_get_intrinsic_dimensions");
+        find(lib.renderDocument, "rsvg_handle_render_document");
+        find(lib.objectUnref, "g_object_unref");
+        find(lib.errorFree, "g_error_free");
+        find(lib.surfaceCreate, "cairo_image_surface_create");
+        find(lib.surfaceStatus, "cairo_surface_status");
+        find(lib.surfaceFlush, "cairo_surface_flush");
+        find(lib.surfaceDestroy, "cairo_surface_destroy");
+        find(lib.writePngStream, "cairo_surface_write_to_png_stream");
+        find(lib.create, "cairo_create");
+        find(lib.destroy, "cairo_destroy");
+    });
+    if (!failure.empty()) {
+        error = failure;
+        return nullptr;
+    }
+    return &lib;
+}
 
 cairo_status_t appendPng(void* closure, const unsigned char* data, unsigned int length) {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -41,23 +98,29 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
 #endif
 
 Result<Done> renderPng(const std::filesystem::path& svgPath, const std::filesystem::path& pngPath) {
+    std::string missing;
+    const Library* lib = library(missing);
+    if (!lib) return Error{pngPath.string() + ": cannot draw the preview: " + missing};
+    auto unref = [lib](RsvgHandle* h) { lib->objectUnref(h); };
+    auto destroySurface = [lib](cairo_surface_t* s) { lib->surfaceDestroy(s); };
+    auto destroyContext = [lib](cairo_t* c) { lib->destroy(c); };
+
     GError* gerr = nullptr;
-    std::unique_ptr<RsvgHandle, GObjectUnref> handle(
-        rsvg_handle_new_from_file(svgPath.c_str(), &gerr));
+    std::unique_ptr<RsvgHandle, decltype(unref)> handle(lib->newFromFile(svgPath.c_str(), &gerr),
+                                                        unref);
     if (!handle) {
         std::string why = gerr ? gerr->message : "unknown error";
-        if (gerr) g_error_free(gerr);
+        if (gerr) lib->errorFree(gerr);
         return Error{svgPath.string() + ": cannot render: " + why};
     }
-    rsvg_handle_set_dpi(handle.get(), 96);
+    lib->setDpi(handle.get(), 96);
     double w = 0, h = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &w, &h)) {
+    if (!lib->sizeInPixels(handle.get(), &w, &h)) {
         // No absolute size: the viewBox's.
         gboolean hasW, hasH, hasViewBox;
         RsvgLength lw, lh;
         RsvgRectangle vb;
-        rsvg_handle_get_intrinsic_dimensions(handle.get(), &hasW, &lw, &hasH, &lh, &hasViewBox,
-                                             &vb);
+        lib->dimensions(handle.get(), &hasW, &lw, &hasH, &lh, &hasViewBox, &vb);
         if (!hasViewBox) {
             return Error{svgPath.string() + ": cannot render: the drawing has no size"};
         }
@@ -71,22 +134,23 @@ Result<Done> renderPng(const std::filesystem::path& svgPath, const std::filesyst
     const int pw = std::max(1, static_cast<int>(std::ceil(w * scale)));
     const int ph = std::max(1, static_cast<int>(std::ceil(h * scale)));
 
-    std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+    std::unique_ptr<cairo_surface_t, decltype(destroySurface)> surface(
+        lib->surfaceCreate(CAIRO_FORMAT_ARGB32, pw, ph), destroySurface);
+    if (lib->surfaceStatus(surface.get()) != CAIRO_STATUS_SUCCESS) {
         return Error{pngPath.string() + ": cannot make a " + std::to_string(pw) + "x" +
                      std::to_string(ph) + " image"};
     }
-    std::unique_ptr<cairo_t, ContextDestroy> cr(cairo_create(surface.get()));
+    std::unique_ptr<cairo_t, decltype(destroyContext)> cr(lib->create(surface.get()),
+                                                          destroyContext);
     const RsvgRectangle viewport{0, 0, w * scale, h * scale};
-    if (!rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &gerr)) {
+    if (!lib->renderDocument(handle.get(), cr.get(), &viewport, &gerr)) {
         std::string why = gerr ? gerr->message : "unknown error";
-        if (gerr) g_error_free(gerr);
+        if (gerr) lib->errorFree(gerr);
         return Error{svgPath.string() + ": cannot render: " + why};
     }
-    cairo_surface_flush(surface.get());
+    lib->surfaceFlush(surface.get());
     std::string png;
-    if (cairo_surface_write_to_png_stream(surface.get(), appendPng, &png) != CAIRO_STATUS_SUCCESS) {
+    if (lib->writePngStream(surface.get(), appendPng, &png) != CAIRO_STATUS_SUCCESS) {
         return Error{pngPath.string() + ": cannot encode the PNG"};
     }
     return detail::writeFileAtomically(pngPath, png);

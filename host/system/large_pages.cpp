@@ -1,0 +1,60 @@
+#include "system/large_pages.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define QV_OWN_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QV_OWN_ALLOCATOR 1
+#endif
+
+namespace qv::sys {
+
+namespace {
+
+constexpr const char* kTunables = "GLIBC_TUNABLES";
+constexpr const char* kHugePages = "glibc.malloc.hugetlb";
+
+// The kernel's mode is one of "[always] madvise never", the chosen one in brackets.
+bool kernelWantsAdvice() {
+    std::ifstream in("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    return std::getline(in, modes) && modes.find("[madvise]") != std::string::npos;
+}
+
+}  // namespace
+
+void preferLargePages(char** argv, unsigned long long inputBytes) {
+#if defined(__linux__) && defined(__GLIBC__) && !defined(QV_OWN_ALLOCATOR)
+    if (inputBytes < kLargePagesFrom) return;
+    const char* set = std::getenv(kTunables);
+    const std::string tunables = set ? set : "";
+    // Already asked (by us in the first run, or by the user either way): nothing to do.
+    if (tunables.find(kHugePages) != std::string::npos || !kernelWantsAdvice()) return;
+    const std::string value =
+        (tunables.empty() ? std::string() : tunables + ":") + kHugePages + "=1";
+    if (setenv(kTunables, value.c_str(), 1) != 0) return;
+    execv("/proc/self/exe", argv);
+    // Not started again (no /proc, say): go on as we are, and leave the children's setting
+    // as it was.
+    if (set)
+        setenv(kTunables, set, 1);
+    else
+        unsetenv(kTunables);
+#else
+    (void)argv;
+    (void)inputBytes;
+#endif
+}
+
+}  // namespace qv::sys
