@@ -411,6 +411,44 @@ TEST_F(CliAngulon, SameSeedSameActionsSameOutput) {
     EXPECT_EQ(slurp(a), slurp(b));
 }
 
+// A drawing past a megabyte makes qvhost start itself again with the heap on huge pages
+// (where the kernel gives them on request); the run's arguments and result are the same as
+// a run that does not.
+TEST_F(CliAngulon, ALargeDrawingGivesTheSameResultWhetherOrNotItStartsAgain) {
+    const fs::path in = scratch() / "angulon-large.svg";
+    {
+        std::ofstream svg(in);
+        svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"800\">\n";
+        for (int i = 0; svg.tellp() < std::streamoff(3) << 19; ++i)
+            svg << "<path id=\"p" << i << "\" d=\"M " << i % 700 << ",10 C 20,30 40,50 " << i % 90
+                << ",70 S 1,2 3,4 Z\"/>\n";
+        svg << "</svg>\n";
+    }
+    ASSERT_GE(fs::file_size(in), 1u << 20);
+    const fs::path a = scratch() / "angulon-large-a.svg";
+    const fs::path b = scratch() / "angulon-large-b.svg";
+    const std::vector<std::string> args = {"apply", "angulon",  in.string(), "--seed",
+                                           "7",     "--preset", "Inout 1",   "-o"};
+    auto run = [&](const fs::path& out) {
+        std::vector<std::string> all = args;
+        all.push_back(out.string());
+        return qvhost(all);
+    };
+    const char* was = std::getenv("GLIBC_TUNABLES");
+    const std::string saved = was ? was : "";
+    unsetenv("GLIBC_TUNABLES");
+    const Outcome first = run(a);
+    setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=0", 1);
+    const Outcome second = run(b);
+    if (was)
+        setenv("GLIBC_TUNABLES", saved.c_str(), 1);
+    else
+        unsetenv("GLIBC_TUNABLES");
+    ASSERT_EQ(first.status, 0) << describe(first);
+    ASSERT_EQ(second.status, 0) << describe(second);
+    EXPECT_EQ(slurp(a), slurp(b));
+}
+
 TEST_F(CliAngulon, LastRepeatsWithTheKeptBlock) {
     const fs::path state = scratch() / "angulon-last.json";
     const fs::path first = scratch() / "angulon-first.svg";

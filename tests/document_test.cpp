@@ -140,6 +140,27 @@ TEST(DocumentUndo, JournalHoldsOnlyTouchedArt) {
     EXPECT_EQ(d.find(paths[100])->segments[0].p.v, 49);
 }
 
+// What SVG carried along is shared by copies and undo images, never changed through one.
+TEST(DocumentUndo, KeptAttributesAreSharedButNeverChangedThroughACopy) {
+    Document d;
+    const ArtId layer = addLayer(d, "L");
+    const ArtId path = addPath(d, layer, {{0, 0}, {1, 1}});
+    d.modify(path).svgAttributes = std::vector<std::pair<std::string, std::string>>{{"d", "M 0 0"}};
+    Art copy = *d.find(path);
+    copy.svgAttributes.edit().front().second = "M 9 9";
+    EXPECT_EQ(d.find(path)->svgAttributes->front().second, "M 0 0");
+    EXPECT_FALSE(copy == *d.find(path));
+    copy.svgAttributes = std::vector<std::pair<std::string, std::string>>{{"d", "M 0 0"}};
+    EXPECT_TRUE(copy == *d.find(path));  // equal values, not the same holder
+
+    d.begin();
+    d.modify(path).segments[0].p.h = 5;
+    d.commit();
+    ASSERT_TRUE(d.undo());
+    EXPECT_EQ(d.find(path)->segments[0].p.h, 0);
+    EXPECT_EQ(d.find(path)->svgAttributes->front().second, "M 0 0");
+}
+
 TEST(DocumentUndo, BeginTwiceIsRefused) {
     Document d;
     d.begin();

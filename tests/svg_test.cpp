@@ -1328,6 +1328,28 @@ TEST(BadInput, EachErrorNamesTheFileAndTheElementAndWritesNothing) {
     EXPECT_TRUE(svg::importSvgText(wrap("<path d=\"" + fits + "\"/>"), "fits.svg"));
 }
 
+// The line an error names is the file's own, also after values that span lines (which the
+// parser rewrites as it reads) and after CR LF line ends.
+TEST(BadInput, ErrorsNameTheLineOfTheFileAsWritten) {
+    const std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\">";
+    const struct {
+        std::string text;
+        const char* where;
+    } cases[] = {
+        {head + "\n<path d=\"M 0 0\nL 1 1\r\nL 2 2\"/>\n<g>\n</svg>\n",
+         "doc.svg:6: not a well-formed"},
+        {head + "\r\n<path d=\"M 0 0\nL 1 1\" class=\"a\nb\"/>\n\n<path id=\"bad\" d=\"M 0 0 "
+                "Q\"/></svg>",
+         "doc.svg:6: <path id=\"bad\">"},
+        {"\n\n" + head + "<path d=\"M 0 0 L\"/></svg>", "doc.svg:3: <path>"},
+    };
+    for (const auto& c : cases) {
+        auto r = svg::importSvgText(c.text, "doc.svg");
+        ASSERT_FALSE(r) << c.text;
+        EXPECT_EQ(r.error().message.rfind(c.where, 0), 0u) << r.error().message;
+    }
+}
+
 TEST(BadInput, AFailedSaveLeavesNoFileAndKeepsTheOldOne) {
     TempDir tmp;
     auto d = load(wrap(R"~(<path id="p" d="M 0,0 L 1,1"/>)~"));
