@@ -209,7 +209,7 @@ void Document::touch(ArtId id) {
     if (!open_) return;
     auto [it, inserted] = open_->before.try_emplace(id);
     if (!inserted) return;
-    if (const Art* a = find(id)) it->second = *a;
+    if (const Art* a = find(id)) it->second = Image(*a);
 }
 
 Art& Document::change(ArtId id) {
@@ -247,7 +247,7 @@ ArtId Document::create(ArtType type, ArtId parent, std::size_t index) {
     if (!alive(parent))
         throw std::invalid_argument("no live parent with id " + std::to_string(parent));
     const ArtId id = freshId();
-    if (open_) open_->before.try_emplace(id, std::nullopt);
+    if (open_) open_->before.try_emplace(id);
     Art art;
     art.id = id;
     art.type = type;
@@ -276,7 +276,7 @@ Status Document::dispose(ArtId id) {
         if (it == arts_.end()) continue;
         if (open_) {
             auto [j, inserted] = open_->before.try_emplace(gone);
-            if (inserted) j->second = std::move(it->second);
+            if (inserted) j->second = Image(std::move(it->second));
         }
         arts_.erase(it);
     }
@@ -545,9 +545,9 @@ void Document::swapImages(Images& images) {
             std::swap(it->second, *image);
             continue;
         }
-        std::optional<Art> live;
+        Image live;
         if (it != arts_.end()) {
-            live = std::move(it->second);
+            live = Image(std::move(it->second));
             arts_.erase(it);
         }
         if (image) arts_.emplace(id, std::move(*image));
@@ -615,8 +615,7 @@ std::vector<std::pair<ArtId, const Art*>> Document::touchedByLastStep() const {
     std::vector<std::pair<ArtId, const Art*>> touched;
     if (undoStack_.empty()) return touched;
     // On the undo stack, a step's images are the art as it was before the step.
-    for (const auto& [id, image] : undoStack_.back().other)
-        touched.emplace_back(id, image ? &*image : nullptr);
+    for (const auto& [id, image] : undoStack_.back().other) touched.emplace_back(id, image.get());
     return touched;
 }
 

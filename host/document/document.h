@@ -350,7 +350,30 @@ class Document {
     std::vector<std::pair<ArtId, const Art*>> touchedByLastStep() const;
 
   private:
-    using Images = std::unordered_map<ArtId, std::optional<Art>>;  // nullopt: the art did not exist
+    // A before-image: a copy of the art, or none when the art did not exist. Kept on the heap,
+    // so that each art a transaction created (a filter may make hundreds of thousands) costs
+    // its journal a pointer, not an empty art record.
+    class Image {
+      public:
+        Image() = default;
+        explicit Image(Art art) : art_(std::make_unique<Art>(std::move(art))) {}
+        Image(const Image& other)
+            : art_(other.art_ ? std::make_unique<Art>(*other.art_) : nullptr) {}
+        Image(Image&&) noexcept = default;
+        Image& operator=(const Image& other) {
+            if (this != &other) art_ = other.art_ ? std::make_unique<Art>(*other.art_) : nullptr;
+            return *this;
+        }
+        Image& operator=(Image&&) noexcept = default;
+        ~Image() = default;
+        explicit operator bool() const { return art_ != nullptr; }
+        Art& operator*() const { return *art_; }
+        const Art* get() const { return art_.get(); }
+
+      private:
+        std::unique_ptr<Art> art_;
+    };
+    using Images = std::unordered_map<ArtId, Image>;
     struct Journal {
         Images before;
         std::size_t symbolCount = 0;
