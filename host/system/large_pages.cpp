@@ -20,6 +20,7 @@
 
 namespace qv::sys {
 
+#if defined(__linux__) && defined(__GLIBC__) && !defined(QV_OWN_ALLOCATOR)
 namespace {
 
 constexpr const char* kTunables = "GLIBC_TUNABLES";
@@ -33,6 +34,7 @@ bool kernelWantsAdvice() {
 }
 
 }  // namespace
+#endif
 
 void preferLargePages(char** argv, unsigned long long inputBytes) {
 #if defined(__linux__) && defined(__GLIBC__) && !defined(QV_OWN_ALLOCATOR)
