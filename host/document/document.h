@@ -162,7 +162,8 @@ class Children {
 // A value the document keeps for export and never edits once read, such as the attributes
 // an SVG element carried. Copies share it: an undo before-image of a path whose points
 // change, or a duplicate, costs a reference for it instead of a deep copy. `edit` gives the
-// holder its own copy first when it is shared. Equality compares the values.
+// holder a copy of its own to change (edits are rare: the exporter's copies of art). Equality
+// compares the values.
 template <class T>
 class Shared {
   public:
