@@ -17,10 +17,14 @@
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define QV_OWN_ALLOCATOR 1
 #endif
+// Only glibc's allocator on Linux takes the setting.
+#if defined(__linux__) && defined(__GLIBC__) && !defined(QV_OWN_ALLOCATOR)
+#define QV_LARGE_PAGES 1
+#endif
 
 namespace qv::sys {
 
-#if defined(__linux__) && defined(__GLIBC__) && !defined(QV_OWN_ALLOCATOR)
+#if defined(QV_LARGE_PAGES)
 namespace {
 
 constexpr const char* kTunables = "GLIBC_TUNABLES";
@@ -37,7 +41,7 @@ bool kernelWantsAdvice() {
 #endif
 
 void preferLargePages(char** argv, unsigned long long inputBytes) {
-#if defined(__linux__) && defined(__GLIBC__) && !defined(QV_OWN_ALLOCATOR)
+#if defined(QV_LARGE_PAGES)
     if (inputBytes < kLargePagesFrom) return;
     const char* set = std::getenv(kTunables);
     const std::string tunables = set ? set : "";
