@@ -534,4 +534,33 @@ TEST(HostileInput, InterruptRemovesTemporaryFiles) {
     }
 }
 
+// A signal that reaches another thread (a library's worker, say) is handled on the thread
+// that writes the files: a section that holds interrupts there ends before the program
+// does, and the registered files are removed all the same.
+TEST(HostileInput, InterruptOnAnotherThreadWaitsForTheHeldSection) {
+    Scratch tmp;
+    const fs::path temporary = tmp / ".out-XXXXXX.svg";
+    const fs::path finished = tmp / "finished";
+    spit(temporary, "half written");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sys::removeTemporariesOnInterrupt();
+        sys::TemporaryRegistration registration(temporary);
+        std::thread worker([] { ::pause(); });  // holds nothing back: the signal lands here
+        {
+            const sys::InterruptsHeld held;
+            ::kill(::getpid(), SIGTERM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::ofstream(finished) << "done";
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_TRUE(fs::exists(finished)) << "the held section was cut short";
+    EXPECT_FALSE(fs::exists(temporary));
+}
+
 }  // namespace

@@ -19,20 +19,30 @@ fs::path folderOf(const fs::path& file) {
     return dir.empty() ? fs::path(".") : dir;
 }
 
+// A temporary file and its registration for removal on interruption.
+struct Temporary {
+    fs::path path;
+    sys::TemporaryRegistration registration;
+};
+
 // Creates an empty file ".<stem>-XXXXXX<extension>" beside `near` (the extension kept, for
-// readers that go by it). Throws OutputError naming `near` when the folder takes no file.
-fs::path makeTemporary(const fs::path& near, std::string_view extension) {
+// readers that go by it), registered for removal on interruption from the moment it
+// exists. Throws OutputError naming `near` when the folder takes no file.
+Temporary makeTemporary(const fs::path& near, std::string_view extension) {
     const fs::path dir = folderOf(near);
     std::string leaf = ".";
     leaf.append(near.stem().string()).append("-XXXXXX");
     std::string name = (dir / leaf).string();
     name += extension;
+    const sys::InterruptsHeld held;
     const int fd = ::mkstemps(name.data(), static_cast<int>(extension.size()));
     if (fd < 0)
         throw OutputError(near.string() + ": cannot create a file in " + dir.string() + ": " +
                           std::strerror(errno));
     ::close(fd);
-    return name;
+    Temporary made{name, {}};
+    made.registration = sys::TemporaryRegistration(made.path);
+    return made;
 }
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -83,8 +93,8 @@ OutputFiles::~OutputFiles() {
 
 void OutputFiles::add(const fs::path& target, const std::function<void(const fs::path&)>& write) {
     checkOutputTarget(target);
-    const fs::path temporary = makeTemporary(target, target.extension().string());
-    staged_.push_back({target, temporary, sys::TemporaryRegistration(temporary)});
+    Temporary temporary = makeTemporary(target, target.extension().string());
+    staged_.push_back({target, temporary.path, std::move(temporary.registration)});
     try {
         write(staged_.back().temporary);
     } catch (const std::exception& e) {
@@ -102,8 +112,9 @@ const fs::path& OutputFiles::staged(const fs::path& target) const {
 }
 
 fs::path OutputFiles::scratch(const fs::path& near, std::string_view extension) {
-    scratch_.push_back(makeTemporary(near, extension));
-    scratchRegistrations_.emplace_back(scratch_.back());
+    Temporary temporary = makeTemporary(near, extension);
+    scratch_.push_back(temporary.path);
+    scratchRegistrations_.push_back(std::move(temporary.registration));
     return scratch_.back();
 }
 
@@ -128,7 +139,7 @@ void OutputFiles::commit() {
         fs::path keptFile;
         try {
             if (occupied(s.target)) {
-                keptFile = makeTemporary(s.target, ".old");
+                keptFile = makeTemporary(s.target, ".old").path;
                 fs::rename(s.target, keptFile);
                 kept[done] = keptFile;
             }

@@ -819,12 +819,18 @@ Result<Done> writeAtomically(const std::filesystem::path& path,
     std::filesystem::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
     std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        return Error{path.string() + ": cannot create a file in " + dir.string() + ": " +
-                     std::strerror(errno)};
+    sys::TemporaryRegistration removedOnInterrupt;
+    int fd = -1;
+    {
+        // Registered from the moment it exists.
+        const sys::InterruptsHeld held;
+        fd = ::mkstemp(tmpl.data());
+        if (fd < 0) {
+            return Error{path.string() + ": cannot create a file in " + dir.string() + ": " +
+                         std::strerror(errno)};
+        }
+        removedOnInterrupt = sys::TemporaryRegistration(std::filesystem::path(tmpl));
     }
-    const sys::TemporaryRegistration removedOnInterrupt{std::filesystem::path(tmpl)};
     auto failWith = [&](int err) -> Result<Done> {
         ::close(fd);
         ::unlink(tmpl.c_str());

@@ -23,8 +23,18 @@ struct Slot {
 constexpr std::size_t kSlots = 64;
 std::array<Slot, kSlots> gSlots;
 std::atomic<bool> gInstalled{false};
+// The thread that installed the handlers: the one that makes and moves the files.
+pthread_t gOwner;
 
 extern "C" void onInterrupt(int signal) {
+    // A signal may land on any thread that does not hold it back, such as a library's
+    // worker. The clean-up runs on the owner instead, so that the owner is stopped while
+    // files are removed (never renaming one back into being) and an InterruptsHeld of
+    // the owner is honoured: the signal waits there until the held section ends.
+    if (!pthread_equal(pthread_self(), gOwner)) {
+        ::pthread_kill(gOwner, signal);
+        return;
+    }
     for (Slot& slot : gSlots)
         if (slot.state.load() == kHeld) ::unlink(slot.path);
     // End as the signal would have: its default action, raised again.
@@ -39,6 +49,7 @@ extern "C" void onInterrupt(int signal) {
 
 void removeTemporariesOnInterrupt() {
     if (gInstalled.exchange(true)) return;
+    gOwner = pthread_self();
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);

@@ -3,7 +3,8 @@
 // A program that writes its outputs through temporary files installs the handlers once
 // (removeTemporariesOnInterrupt); each temporary file is registered while it exists
 // (TemporaryRegistration). When SIGINT or SIGTERM arrives, the handler removes every
-// registered file and ends the program as the signal would have. Files already in their
+// registered file and ends the program as the signal would have; it does so on the thread
+// that installed the handlers, whichever thread the signal reached. Files already in their
 // places are never touched; InterruptsHeld keeps the signals back while files move into
 // their places, so that an interruption finds each place either as it was or done.
 #pragma once
@@ -13,7 +14,8 @@
 
 namespace qv::sys {
 
-// Installs the SIGINT and SIGTERM handlers (once; later calls do nothing).
+// Installs the SIGINT and SIGTERM handlers (once; later calls do nothing). Call it on the
+// thread that writes the files, before any other thread starts.
 void removeTemporariesOnInterrupt();
 
 // Registers `file` for removal on interruption for as long as it lives. Registration is
@@ -37,8 +39,9 @@ class TemporaryRegistration {
     int slot_ = -1;
 };
 
-// Holds SIGINT and SIGTERM back while it lives; one that arrived meanwhile is delivered
-// when it ends.
+// Holds SIGINT and SIGTERM back on this thread while it lives; one that arrived meanwhile
+// is delivered when it ends. Hold them also from making a temporary file to registering
+// it, so that an interruption never finds the file made but not yet registered.
 class InterruptsHeld {
   public:
     InterruptsHeld();
