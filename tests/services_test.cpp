@@ -155,6 +155,36 @@ TEST_F(Services, MemoryHandlesAreZeroFilledAndDisposedOnce) {
     EXPECT_NE(blocks->FreeBlock(block), kQvNoErr);
 }
 
+// A long session (the browser host, a fuzzer) creates and disposes handles without end: a
+// disposed handle stays recognised for the last kRecognizedDisposed disposes, and the cells
+// kept for that stay bounded. A handle that is live is never given out again.
+TEST_F(Services, DisposedHandlesStayRecognisedWhileTheirCellsStayBounded) {
+    QvMemHandle first = nullptr;
+    ASSERT_EQ(memory->NewHandle(8, &first), kQvNoErr);
+    QvMemHandle kept = nullptr;
+    ASSERT_EQ(memory->NewHandle(8, &kept), kQvNoErr);
+    static_cast<unsigned char*>(*kept)[0] = 7;
+    ASSERT_EQ(memory->DisposeHandle(first), kQvNoErr);
+    for (std::size_t i = 0; i < HostServices::kRecognizedDisposed; ++i) {
+        QvMemHandle h = nullptr;
+        ASSERT_EQ(memory->NewHandle(16, &h), kQvNoErr);
+        ASSERT_NE(h, first);
+        ASSERT_EQ(memory->DisposeHandle(h), kQvNoErr);
+    }
+    EXPECT_NE(memory->DisposeHandle(first), kQvNoErr) << "forgotten too soon";
+    for (int i = 0; i < 100000; ++i) {
+        QvMemHandle h = nullptr;
+        ASSERT_EQ(memory->NewHandle(16, &h), kQvNoErr);
+        ASSERT_NE(h, kept);
+        const auto* bytes = static_cast<const unsigned char*>(*h);
+        for (int k = 0; k < 16; ++k) ASSERT_EQ(bytes[k], 0);  // a reused cell is zero-filled
+        ASSERT_EQ(memory->DisposeHandle(h), kQvNoErr);
+    }
+    EXPECT_LE(services.handleCellCount(), HostServices::kRecognizedDisposed + 3);
+    EXPECT_EQ(services.liveHandleCount(), 1u);
+    EXPECT_EQ(static_cast<unsigned char*>(*kept)[0], 7);
+}
+
 TEST_F(Services, DeadNullAndForeignArtHandlesAnswerErrors) {
     const ArtId p = addPath(layer, {{0, 0}, {1, 1}});
     d.begin();

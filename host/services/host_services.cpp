@@ -41,15 +41,22 @@ QvMemHandle HostServices::newHandle(std::size_t size) {
     // storage is zero-filled. A zero-size block still gets a unit, so *handle is never null.
     const std::size_t units =
         std::max<std::size_t>(1, (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t));
-    Cell& cell = cells_.emplace_back();
-    cell.storage = std::make_unique<std::max_align_t[]>(units);
-    std::memset(cell.storage.get(), 0, units * sizeof(std::max_align_t));
-    cell.block = cell.storage.get();
-    cell.size = size;
-    cell.live = true;
-    cellOf_.emplace(&cell.block, &cell);
+    auto storage = std::make_unique<std::max_align_t[]>(units);
+    std::memset(storage.get(), 0, units * sizeof(std::max_align_t));
+    Cell* cell = nullptr;
+    if (disposed_.size() > kRecognizedDisposed) {
+        cell = disposed_.front();
+        disposed_.pop_front();
+    } else {
+        cell = &cells_.emplace_back();
+        cellOf_.emplace(&cell->block, cell);
+    }
+    cell->storage = std::move(storage);
+    cell->block = cell->storage.get();
+    cell->size = size;
+    cell->live = true;
     ++liveHandles_;
-    return &cell.block;
+    return &cell->block;
 }
 
 QvMemHandle HostServices::newHandle(std::span<const std::uint8_t> bytes) {
@@ -66,6 +73,7 @@ QvErr HostServices::disposeHandle(QvMemHandle handle) {
     cell.block = nullptr;
     cell.live = false;
     cell.size = 0;
+    disposed_.push_back(&cell);
     --liveHandles_;
     return kQvNoErr;
 }

@@ -73,8 +73,11 @@ class HostServices {
     const SplitMix64& random() const { return random_; }
 
     // --- Memory handles ("AI MdMemory Suite") ------------------------------------------
-    // A master-pointer cell that points at a zero-filled block. Cells are never reused, so
-    // a handle stays recognisable after its dispose: a second dispose is an error.
+    // A master-pointer cell that points at a zero-filled block. A disposed cell is reused
+    // only after kRecognizedDisposed later disposes, so a handle stays recognisable for
+    // that long after its dispose (a second dispose is an error), while a long session's
+    // dead cells stay bounded.
+    static constexpr std::size_t kRecognizedDisposed = 4096;
     QvMemHandle newHandle(std::size_t size);
     QvMemHandle newHandle(std::span<const std::uint8_t> bytes);
     QvErr disposeHandle(QvMemHandle handle);
@@ -83,6 +86,7 @@ class HostServices {
     std::span<std::uint8_t> handleBytes(QvMemHandle handle);  // empty for dead handles
     std::span<const std::uint8_t> handleBytes(QvMemHandle handle) const;
     std::size_t liveHandleCount() const { return liveHandles_; }
+    std::size_t handleCellCount() const { return cells_.size(); }  // live and disposed
 
     // --- Blocks ("SP Blocks Suite") ----------------------------------------------------
     QvErr allocateBlock(std::size_t size, void** block);
@@ -130,6 +134,7 @@ class HostServices {
     SplitMix64 random_;
     std::deque<Cell> cells_;  // stable addresses; never shrinks
     std::unordered_map<const void*, Cell*> cellOf_;
+    std::deque<Cell*> disposed_;  // oldest dispose first
     std::size_t liveHandles_ = 0;
     std::unordered_map<void*, std::unique_ptr<std::max_align_t[]>> blocks_;
     DocumentView view_;
