@@ -65,8 +65,17 @@ class LineIndex {
     std::size_t size_ = 0;
 };
 
-std::size_t childCount(pugi::xml_node parent) {
-    return static_cast<std::size_t>(std::distance(parent.begin(), parent.end()));
+// Text of spaces and line breaks only, between elements: it becomes no art.
+bool blankText(pugi::xml_node n) {
+    return n.type() == pugi::node_pcdata &&
+           std::string_view(n.value()).find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// How many art objects `parent`'s children can become (its blank text becomes none).
+std::size_t contentCount(pugi::xml_node parent) {
+    std::size_t count = 0;
+    for (pugi::xml_node n : parent.children()) count += blankText(n) ? 0 : 1;
+    return count;
 }
 
 class Importer {
@@ -178,12 +187,9 @@ void Importer::children(pugi::xml_node parent, const Computed& ctx, const Matrix
     // Gathered in SVG order, then turned front to back; room for all of them is made first
     // (a file may hold many thousands of paths side by side).
     const std::size_t first = out.size();
-    out.reserve(first + childCount(parent));
+    out.reserve(first + contentCount(parent));
     for (pugi::xml_node n : parent.children()) {
-        if (n.type() == pugi::node_pcdata) {
-            const std::string_view t = n.value();
-            if (t.find_first_not_of(" \t\r\n") == std::string_view::npos) continue;
-        }
+        if (blankText(n)) continue;
         if (n.type() != pugi::node_element) {
             out.push_back(opaque(n, ctm));
             continue;
@@ -421,10 +427,7 @@ Document Importer::run(pugi::xml_document& xml) {
     std::vector<Node> layers;  // SVG order
     Node* implicit = nullptr;
     for (pugi::xml_node n : root.children()) {
-        if (n.type() == pugi::node_pcdata &&
-            std::string_view(n.value()).find_first_not_of(" \t\r\n") == std::string_view::npos) {
-            continue;
-        }
+        if (blankText(n)) continue;
         const bool isElement = n.type() == pugi::node_element;
         const Scope inner = isElement ? scopeOf(n, scope) : scope;
         const std::string local = isElement ? svgLocal(n, inner) : std::string();
@@ -443,7 +446,7 @@ Document Importer::run(pugi::xml_document& xml) {
             layers.emplace_back();
             implicit = &layers.back();
             implicit->art.type = ArtType::Layer;
-            implicit->kids.reserve(childCount(root));
+            implicit->kids.reserve(contentCount(root));
         }
         // Gathered in SVG order here, reversed below.
         if (isElement) {
