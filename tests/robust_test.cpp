@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <sstream>
@@ -505,6 +506,21 @@ TEST(HostileInput, InterruptedRunLeavesNoTemporaryFile) {
     std::cout << interrupted << " of 13 runs ended by the signal\n";
 }
 
+// Runs `body` in a child process that installs the interrupt handlers first and ends with
+// exit status 0 when `body` returns; gives the child's wait status (-1 if it did not start).
+int statusOfInterruptibleChild(const std::function<void()>& body) {
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        sys::removeTemporariesOnInterrupt();
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
 // An interruption removes the temporary files registered for it and ends the program as
 // the signal does; files not registered stay.
 TEST(HostileInput, InterruptRemovesTemporaryFiles) {
@@ -514,20 +530,14 @@ TEST(HostileInput, InterruptRemovesTemporaryFiles) {
         const fs::path kept = tmp / "kept.svg";
         spit(temporary, "half written");
         spit(kept, "in place");
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            sys::removeTemporariesOnInterrupt();
+        const int status = statusOfInterruptibleChild([&] {
             sys::TemporaryRegistration registration(temporary);
             {
                 sys::TemporaryRegistration released(kept);
                 released.release();
             }
             ::raise(signal);
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
+        });
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
         EXPECT_FALSE(fs::exists(temporary)) << signal;
         EXPECT_EQ(slurp(kept), "in place") << signal;
@@ -542,10 +552,7 @@ TEST(HostileInput, InterruptOnAnotherThreadWaitsForTheHeldSection) {
     const fs::path temporary = tmp / ".out-XXXXXX.svg";
     const fs::path finished = tmp / "finished";
     spit(temporary, "half written");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        sys::removeTemporariesOnInterrupt();
+    const int status = statusOfInterruptibleChild([&] {
         sys::TemporaryRegistration registration(temporary);
         std::thread worker([] { ::pause(); });  // holds nothing back: the signal lands here
         {
@@ -554,10 +561,8 @@ TEST(HostileInput, InterruptOnAnotherThreadWaitsForTheHeldSection) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             std::ofstream(finished) << "done";
         }
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+        worker.detach();  // the program ends here if the signal did not end it
+    });
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_TRUE(fs::exists(finished)) << "the held section was cut short";
     EXPECT_FALSE(fs::exists(temporary));

@@ -34,14 +34,14 @@ Temporary makeTemporary(const fs::path& near, std::string_view extension) {
     leaf.append(near.stem().string()).append("-XXXXXX");
     std::string name = (dir / leaf).string();
     name += extension;
-    const sys::InterruptsHeld held;
-    const int fd = ::mkstemps(name.data(), static_cast<int>(extension.size()));
+    Temporary made;
+    const int fd =
+        sys::createRegisteredTemporary(name, static_cast<int>(extension.size()), made.registration);
     if (fd < 0)
         throw OutputError(near.string() + ": cannot create a file in " + dir.string() + ": " +
                           std::strerror(errno));
     ::close(fd);
-    Temporary made{name, {}};
-    made.registration = sys::TemporaryRegistration(made.path);
+    made.path = name;
     return made;
 }
 

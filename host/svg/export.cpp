@@ -820,16 +820,10 @@ Result<Done> writeAtomically(const std::filesystem::path& path,
     if (dir.empty()) dir = ".";
     std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
     sys::TemporaryRegistration removedOnInterrupt;
-    int fd = -1;
-    {
-        // Registered from the moment it exists.
-        const sys::InterruptsHeld held;
-        fd = ::mkstemp(tmpl.data());
-        if (fd < 0) {
-            return Error{path.string() + ": cannot create a file in " + dir.string() + ": " +
-                         std::strerror(errno)};
-        }
-        removedOnInterrupt = sys::TemporaryRegistration(std::filesystem::path(tmpl));
+    const int fd = sys::createRegisteredTemporary(tmpl, 0, removedOnInterrupt);
+    if (fd < 0) {
+        return Error{path.string() + ": cannot create a file in " + dir.string() + ": " +
+                     std::strerror(errno)};
     }
     auto failWith = [&](int err) -> Result<Done> {
         ::close(fd);

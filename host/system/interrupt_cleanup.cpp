@@ -1,6 +1,7 @@
 #include "system/interrupt_cleanup.h"
 
 #include <pthread.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <array>
@@ -89,6 +90,14 @@ void TemporaryRegistration::release() {
     if (slot_ < 0) return;
     gSlots[static_cast<std::size_t>(slot_)].state.store(kFree);
     slot_ = -1;
+}
+
+int createRegisteredTemporary(std::string& pattern, int suffixLength,
+                              TemporaryRegistration& registration) {
+    const InterruptsHeld held;
+    const int fd = ::mkstemps(pattern.data(), suffixLength);
+    if (fd >= 0) registration = TemporaryRegistration(std::filesystem::path(pattern));
+    return fd;
 }
 
 InterruptsHeld::InterruptsHeld() {

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <string>
 
 namespace qv::sys {
 
@@ -39,9 +40,15 @@ class TemporaryRegistration {
     int slot_ = -1;
 };
 
+// Creates a new file named after `pattern` as mkstemps does (six X before the last
+// `suffixLength` characters; the name made is written back into `pattern`) and registers it
+// in `registration`, interrupts held in between, so that an interruption never finds the
+// file made but not registered. Returns the open descriptor, or -1 with errno set.
+int createRegisteredTemporary(std::string& pattern, int suffixLength,
+                              TemporaryRegistration& registration);
+
 // Holds SIGINT and SIGTERM back on this thread while it lives; one that arrived meanwhile
-// is delivered when it ends. Hold them also from making a temporary file to registering
-// it, so that an interruption never finds the file made but not yet registered.
+// is delivered when it ends.
 class InterruptsHeld {
   public:
     InterruptsHeld();
