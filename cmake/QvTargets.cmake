@@ -8,6 +8,10 @@
 # qv_add_program(<name> SOURCES <file>... [PRIVATE <lib>...])
 #   An executable at the top of the build tree (build/<name>).
 #
+# qv_add_host_module(<name> OUTPUT <file stem> SOURCES <file>... [PRIVATE <lib>...])
+#   A module the program loads when it needs it (dlopen), at the top of the build tree
+#   (build/<file stem>.so), exporting only what its sources mark visible.
+#
 # qv_add_test(<name> SOURCES <file>... [LIBS <lib>...])
 #   A GoogleTest program whose tests ctest lists one by one. It knows the test data folder
 #   (QV_TEST_DATA_DIR) and the deliverables' folder (QV_PLUGIN_DIR).
@@ -43,6 +47,20 @@ function(qv_add_program name)
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_PRIVATE})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+    qv_set_warnings(${name})
+endfunction()
+
+function(qv_add_host_module name)
+    cmake_parse_arguments(M "" "OUTPUT" "" ${ARGN})
+    _qv_parse_target(qv_add_host_module ${name} ${M_UNPARSED_ARGUMENTS})
+    add_library(${name} MODULE ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_PRIVATE})
+    set_target_properties(${name} PROPERTIES
+        PREFIX ""
+        OUTPUT_NAME ${M_OUTPUT}
+        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
     qv_set_warnings(${name})
 endfunction()
 

@@ -8,11 +8,8 @@
 #include <thread>
 
 #include "access.h"
+#include "http_listener.h"
 #include "request_queue.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace qv::web {
 
@@ -32,9 +29,11 @@ class PageServer {
     void stop();
 
   private:
+    HttpResponse answer(const HttpRequest& request);
+
     RequestQueue& queue_;
     Access access_;
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<HttpListener> listener_;
     std::thread thread_;
 };
 
