@@ -22,6 +22,7 @@
 
 #include "document/document.h"
 #include "svg/geometry.h"
+#include "svg/path_data_ahead.h"
 #include "svg/style.h"
 #include "svg/svg.h"
 #include "warp/warp.h"
@@ -291,6 +292,59 @@ TEST(PathData, ArcsFollowTheirEllipse) {
     // The large-arc flag picks the longer way round: more pieces.
     EXPECT_GT(parse("M 0,0 A 5,5 0 1 1 5,5")[0].segments.size(),
               parse("M 0,0 A 5,5 0 0 1 5,5")[0].segments.size());
+}
+
+// Path data read ahead on several threads gives each element what reading it alone gives,
+// and the import still names the first malformed path in document order.
+TEST(PathData, ReadAheadOnThreadsMatchesReadingEachPath) {
+    std::string body, ring = "M 0,0";
+    for (int i = 1; i < 60; ++i)
+        ring += " C 1.5," + std::to_string(i) + " 2,3 4.25,-" + std::to_string(i);
+    ring += " Z";
+    for (int i = 0; i < 400; ++i) {
+        body += i % 7 == 0 ? "<g><path d=\"" + ring + "\"/></g>" : "<path d=\"" + ring + "\"/>";
+        if (i == 150)
+            body += "<svg:path d=\"M 1 2 L 3\"/><path/><defs><path d=\"M 5 5 h 1\"/></defs>";
+        if (i == 250) body += "<q:path xmlns:q=\"urn:q\" d=\"not data\"/>";
+    }
+    const std::string text =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:svg=\"http://www.w3.org/2000/svg\">" +
+        body + "</svg>";
+    ASSERT_GT(text.size(), svg::detail::PathDataAhead::kParallelFrom);
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(text.c_str()));
+    for (unsigned threads : {1u, 2u, 3u, 8u}) {
+        svg::detail::PathDataAhead ahead(xml.document_element(), threads);
+        std::size_t taken = 0;
+        for (pugi::xpath_node x : xml.select_nodes("//*[local-name()='path'][@d]")) {
+            const char* d = x.node().attribute("d").value();
+            auto parsed = ahead.take(d);
+            ASSERT_TRUE(parsed) << threads << " threads: " << d;
+            std::vector<Subpath> alone;
+            std::string error;
+            const bool ok = svg::parsePathData(d, alone, &error);
+            EXPECT_EQ(parsed->ok, ok) << d;
+            EXPECT_EQ(parsed->error, error) << d;
+            ASSERT_EQ(parsed->subpaths.size(), alone.size()) << d;
+            for (std::size_t k = 0; k < alone.size(); ++k)
+                EXPECT_EQ(parsed->subpaths[k].segments, alone[k].segments) << d;
+            EXPECT_FALSE(ahead.take(d)) << "taken twice: " << d;
+            ++taken;
+        }
+        EXPECT_EQ(taken, 400u + 3u);
+    }
+
+    // Two malformed paths far apart: the first one is named, with its line.
+    std::string lines = "<svg xmlns=\"http://www.w3.org/2000/svg\">\n";
+    for (int i = 0; i < 400; ++i)
+        lines += i == 120   ? "<path id=\"first\" d=\"M 0,0 L 1\"/>\n"
+                 : i == 380 ? "<path id=\"second\" d=\"M 0,0 Q\"/>\n"
+                            : "<path d=\"" + ring + "\"/>\n";
+    auto r = svg::importSvgText(lines + "</svg>\n", "two.svg");
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().message.find("two.svg:122"), std::string::npos) << r.error().message;
+    EXPECT_NE(r.error().message.find("<path id=\"first\">"), std::string::npos)
+        << r.error().message;
 }
 
 TEST(PathData, MalformedDataIsRefusedWithItsOffset) {

@@ -13,6 +13,7 @@
 
 #include "svg/entities.h"
 #include "svg/internal.h"
+#include "svg/path_data_ahead.h"
 #include "svg/svg.h"
 
 namespace qv::svg {
@@ -137,6 +138,7 @@ class Importer {
     std::map<std::string, std::string> servers_;  // id -> element name
     PaintServerKind kind_;
     StyleSheet sheet_;
+    PathDataAhead pathData_;
     int depth_ = 0;
 };
 
@@ -206,7 +208,14 @@ Node Importer::shape(pugi::xml_node e, const std::string& local, const Computed&
     Matrix own;
     if (!elementTransform(attrs, own, &err)) fail(e, err);
     std::vector<Subpath> subpaths;
-    if (!shapeGeometry(local, attrs, ctm * own, {frame_.width, frame_.height}, subpaths, &err)) {
+    std::optional<PathDataAhead::Parsed> ahead;
+    if (local == "path") ahead = pathData_.take(e.attribute("d").value());
+    if (ahead) {
+        if (!ahead->ok) fail(e, ahead->error);
+        subpaths = std::move(ahead->subpaths);
+        placeShapeGeometry(attrs, ctm * own, subpaths);
+    } else if (!shapeGeometry(local, attrs, ctm * own, {frame_.width, frame_.height}, subpaths,
+                              &err)) {
         fail(e, err);
     }
     // Something that draws nothing stays as it was.
@@ -406,6 +415,7 @@ Document Importer::run(pugi::xml_document& xml) {
         servers_[x.node().attribute("id").value()] = x.node().name();
     }
     kind_ = [this](std::string_view id) { return serverKind(id); };
+    pathData_ = PathDataAhead(root);
     for (pugi::xpath_node x : xml.select_nodes("//*[local-name()='style']")) {
         sheet_.add(textOf(x.node()));
     }

@@ -249,16 +249,21 @@ bool shapeGeometry(std::string_view qname, const Attributes& attrs, const Matrix
             out.push_back(std::move(sp));
         }
     }
-    applyEnds(attrs, out);
-    for (Subpath& sp : out) {
+    placeShapeGeometry(attrs, m, out);
+    return true;
+}
+
+void placeShapeGeometry(const Attributes& attrs, const Matrix& toArtwork,
+                        std::vector<Subpath>& subpaths) {
+    applyEnds(attrs, subpaths);
+    for (Subpath& sp : subpaths) {
         for (doc::Segment& s : sp.segments) {
-            s.p = m.apply(s.p);
-            s.in = m.apply(s.in);
-            s.out = m.apply(s.out);
+            s.p = toArtwork.apply(s.p);
+            s.in = toArtwork.apply(s.in);
+            s.out = toArtwork.apply(s.out);
         }
         setCorners(sp);
     }
-    return true;
 }
 
 bool rootFrame(const Attributes& attrs, Frame& f, std::string* error) {

@@ -35,6 +35,10 @@ struct Viewport {
 };
 bool shapeGeometry(std::string_view local, const Attributes& attrs, const Matrix& toArtwork,
                    Viewport viewport, std::vector<Subpath>& out, std::string* error);
+// Its last step, for subpaths read from the element's own coordinates (a path's data read
+// ahead): the recorded end handles, then the map to artwork coordinates and the corners.
+void placeShapeGeometry(const Attributes& attrs, const Matrix& toArtwork,
+                        std::vector<Subpath>& subpaths);
 
 // The handles that path data cannot hold (an open subpath's first incoming and last
 // outgoing handle), recorded as data-qv-ends; "" when every one lies on its anchor.
