@@ -788,6 +788,44 @@ TEST(CompoundPaths, SeveralSubpathsMakeOneCompoundPath) {
     EXPECT_TRUE(c2->style.evenOdd);
 }
 
+// New path data is formatted in batches on several threads after its elements are made: on
+// a drawing of many batches, each element gets its own art's geometry.
+TEST(Order, NewPathDataOfALargeDrawingLandsInItsOwnElement) {
+    std::string body;
+    for (int i = 0; i < 3000; ++i) {
+        body += "<path id=\"p" + std::to_string(i) + "\" d=\"M " + std::to_string(i) + ",0";
+        for (int k = 1; k < 40; ++k)
+            body += " L " + std::to_string(i + k) + "," + std::to_string(k * (i % 13));
+        body += " Z\"/>";
+    }
+    doc::Document before = load(wrap(body, "viewBox=\"0 0 4000 4000\""));
+    std::map<std::string, std::vector<doc::Segment>> want;
+    for (doc::ArtId id : before.walk(before.root())) {
+        if (before.find(id)->type != doc::ArtType::Path) continue;
+        doc::Art& a = before.modify(id);
+        for (doc::Segment& s : a.segments) {
+            s.p.v += 0.5;
+            s.out.h += 0.25;
+        }
+        want[a.svgId] = a.segments;
+    }
+    ASSERT_EQ(want.size(), 3000u);
+    auto text = svg::exportSvgText(before);
+    ASSERT_TRUE(text) << text.error().message;
+    doc::Document after = load(*text);
+    std::size_t paths = 0;
+    for (doc::ArtId id : after.walk(after.root())) {
+        const doc::Art& a = *after.find(id);
+        if (a.type != doc::ArtType::Path) continue;
+        ++paths;
+        const auto& segments = want[a.svgId];
+        ASSERT_EQ(a.segments.size(), segments.size()) << a.svgId;
+        for (std::size_t k = 0; k < segments.size(); ++k)
+            ASSERT_TRUE(doc::are_near(a.segments[k], segments[k], 1e-3)) << a.svgId << " " << k;
+    }
+    EXPECT_EQ(paths, 3000u);
+}
+
 TEST(Order, ChildrenAreFrontToBackAndExportKeepsElementOrder) {
     const std::string src = wrap(
         R"~(<g id="g"><path id="a" d="M 0,0 L 1,1"/><!-- note --><text id="t">hi</text><path id="b" d="M 0,0 L 2,2"/></g>)~");

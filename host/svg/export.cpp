@@ -20,6 +20,7 @@
 #include "svg/internal.h"
 #include "svg/svg.h"
 #include "system/interrupt_cleanup.h"
+#include "system/parallel.h"
 #include "warp/warp.h"
 
 namespace qv::svg {
@@ -204,6 +205,18 @@ class Exporter {
     // warped view is drawn from that, so that reopening and saving again draws it the same).
     int envelopeDepth_ = 0;
     bool inWarped_ = false;
+
+    // Path data waiting to be formatted: the element's "d" and the geometry it will hold.
+    struct PendingData {
+        pugi::xml_attribute d;
+        std::vector<Subpath> local;
+    };
+    static constexpr std::size_t kBatchSegments = 1 << 16;     // a batch (about 3 MB of text)
+    static constexpr std::size_t kParallelSegments = 1 << 13;  // a batch worth the threads
+    void deferPathData(pugi::xml_attribute d, std::vector<Subpath> local);
+    void writePendingData();
+    std::vector<PendingData> pending_;
+    std::size_t pendingSegments_ = 0;
     std::map<const Art*, std::vector<Subpath>> readBack_;
     std::set<std::string> symbolIds_;
     std::set<std::string> documentIds_;
@@ -269,6 +282,10 @@ void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find
                     sameGeometry(read, current);
     }
     Attributes attrs;
+    std::vector<Subpath> newGeometry;  // the new geometry in the element's own coordinates
+    // New path data is formatted in batches on the cores, after its element is made; only an
+    // envelope's content needs its text at once, to read it back.
+    const bool deferData = !(envelopeDepth_ > 0 && !inWarped_);
     if (unchanged) {
         attrs = kept;
     } else {
@@ -279,8 +296,8 @@ void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find
             inv = ctm.inverse();
             if (!inv) fail(a, "its group's transform cannot be inverted");
         }
-        std::vector<Subpath> local = std::move(current);
-        for (Subpath& sp : local) {
+        newGeometry = std::move(current);
+        for (Subpath& sp : newGeometry) {
             for (doc::Segment& s : sp.segments) {
                 // Coordinates a filter wrote in single precision print as the decimals it
                 // meant, before they go back into the element's own coordinate system.
@@ -295,8 +312,8 @@ void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find
         // The new path data takes the place of the first geometry attribute; the other kept
         // attributes are copied (the old path data is not).
         bool placed = false;
-        std::string d = writePathData(local, decimals_);
-        std::string ends = endsText(local, decimals_);
+        std::string d = deferData ? std::string() : writePathData(newGeometry, decimals_);
+        std::string ends = endsText(newGeometry, decimals_);
         attrs.reserve(kept.size() + 1);
         auto place = [&] {
             attrs.emplace_back("d", std::move(d));
@@ -344,6 +361,31 @@ void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find
     setAttributes(e, attrs);
     if (opt_.artKeys) e.append_attribute("data-qv-art").set_value(std::to_string(a.id).c_str());
     if (!a.opaqueXml.empty()) appendKept(e, a);
+    if (!unchanged && deferData) deferPathData(e.attribute("d"), std::move(newGeometry));
+}
+
+void Exporter::deferPathData(pugi::xml_attribute d, std::vector<Subpath> local) {
+    for (const Subpath& sp : local) pendingSegments_ += sp.segments.size();
+    pending_.push_back({d, std::move(local)});
+    if (pendingSegments_ >= kBatchSegments) writePendingData();
+}
+
+void Exporter::writePendingData() {
+    std::vector<std::string> texts(pending_.size());
+    const auto segments = [this](std::size_t i) {
+        std::size_t n = 1;
+        for (const Subpath& sp : pending_[i].local) n += sp.segments.size();
+        return n;
+    };
+    sys::splitWork(pending_.size(), pendingSegments_ >= kParallelSegments ? sys::coreCount() : 1,
+                   segments, [&](std::size_t from, std::size_t to) {
+                       for (std::size_t i = from; i < to; ++i)
+                           texts[i] = writePathData(pending_[i].local, decimals_);
+                   });
+    for (std::size_t i = 0; i < pending_.size(); ++i)
+        pending_[i].d.set_value(texts[i].data(), texts[i].size());
+    pending_.clear();
+    pendingSegments_ = 0;
 }
 
 void Exporter::appendKept(pugi::xml_node e, const Art& a) {
@@ -770,6 +812,7 @@ void Exporter::run() {
     }
     root.remove_attributes();
     setAttributes(root, rootAttrs);
+    writePendingData();
 }
 
 // Writes to an open file through a buffer of its own; keeps the first error.

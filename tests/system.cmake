@@ -1,0 +1,2 @@
+# The host's operating-system helpers that stand alone: work split over the cores.
+qv_add_test(system_test SOURCES system_test.cpp LIBS qv_system)

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "system/parallel.h"
+
+namespace qv::sys {
+namespace {
+
+// Every item is worked on exactly once, in runs of consecutive items, no more runs than
+// threads asked for, and the runs share the weight about evenly.
+TEST(SplitWork, EachItemOnceInBalancedRuns) {
+    const struct {
+        std::size_t count;
+        unsigned threads;
+        std::vector<std::size_t> weights;  // repeated over the items; empty: all 1
+    } cases[] = {
+        {0, 4, {}}, {1, 4, {}},          {5, 1, {}},   {1000, 2, {}}, {1000, 3, {1, 9}},
+        {7, 8, {}}, {3, 2, {100, 1, 1}}, {64, 4, {0}},  // weightless items still get done
+    };
+    for (const auto& c : cases) {
+        const auto weight = [&](std::size_t i) {
+            return c.weights.empty() ? std::size_t{1} : c.weights[i % c.weights.size()];
+        };
+        std::vector<std::atomic<int>> seen(c.count);
+        std::mutex m;
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
+        splitWork(c.count, c.threads, weight, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) ++seen[i];
+            std::lock_guard lock(m);
+            runs.emplace_back(from, to);
+        });
+        for (std::size_t i = 0; i < c.count; ++i) EXPECT_EQ(seen[i], 1) << c.count << ": " << i;
+        EXPECT_GE(runs.size(), 1u);
+        EXPECT_LE(runs.size(), std::max(1u, c.threads));
+        std::size_t total = 0, heaviest = 0, largest = 0;
+        for (std::size_t i = 0; i < c.count; ++i) largest = std::max(largest, weight(i));
+        for (auto [from, to] : runs) {
+            std::size_t w = 0;
+            for (std::size_t i = from; i < to; ++i) w += weight(i);
+            total += w;
+            heaviest = std::max(heaviest, w);
+        }
+        // No run is heavier than its share plus one item.
+        if (!runs.empty() && c.count > 0) {
+            EXPECT_LE(heaviest, (total + c.threads - 1) / c.threads + largest) << c.count;
+        }
+    }
+}
+
+TEST(SplitWork, AFailedRunIsThrownAfterAllRunsEnd) {
+    std::atomic<int> done{0};
+    EXPECT_THROW(splitWork(
+                     100, 4, [](std::size_t) { return std::size_t{1}; },
+                     [&](std::size_t from, std::size_t to) {
+                         if (from > 0) throw std::runtime_error("run failed");
+                         done += static_cast<int>(to - from);
+                     }),
+                 std::runtime_error);
+    EXPECT_EQ(done, 25);
+}
+
+}  // namespace
+}  // namespace qv::sys
