@@ -120,13 +120,26 @@ class Scanner {
     std::size_t i_ = 0;
 };
 
+// Builds the subpaths of path data. The subpath being drawn grows in `work`, a vector whose
+// room is kept from call to call; a finished subpath is copied out at its exact size, so
+// the document's segments are allocated once, without the copies of a growing vector.
 class Builder {
   public:
-    explicit Builder(std::vector<Subpath>& out) : out_(out) {}
+    Builder(std::vector<Subpath>& out, Subpath& work) : out_(out), work_(work) {
+        work_.segments.clear();
+        work_.closed = false;
+    }
+    // Room for a long path is kept; the room of an extraordinary one is given back.
+    ~Builder() {
+        if (work_.segments.capacity() > kKeptRoom)
+            work_.segments = {};
+        else
+            work_.segments.clear();
+    }
 
     void moveTo(Point p) {
-        out_.push_back({});
-        out_.back().segments.push_back({p, p, p, false});
+        finish();
+        work_.segments.push_back({p, p, p, false});
         open_ = true;
     }
     // After a closepath, drawing continues from the start in a new subpath.
@@ -134,18 +147,26 @@ class Builder {
         if (!open_) moveTo(start);
     }
     void lineTo(Point p) {
-        auto& segs = out_.back().segments;
+        auto& segs = work_.segments;
         segs.back().out = segs.back().p;
         segs.push_back({p, p, p, false});
     }
     void cubicTo(Point c1, Point c2, Point p) {
-        auto& segs = out_.back().segments;
+        auto& segs = work_.segments;
         segs.back().out = c1;
         segs.push_back({p, c2, p, false});
     }
+    // Hands the subpath drawn last to the output.
+    void finish() {
+        if (work_.segments.empty()) return;
+        out_.push_back(
+            {std::vector<Segment>(work_.segments.begin(), work_.segments.end()), work_.closed});
+        work_.segments.clear();
+        work_.closed = false;
+    }
     void close() {
         if (!open_) return;
-        Subpath& sp = out_.back();
+        Subpath& sp = work_;
         auto& segs = sp.segments;
         sp.closed = true;
         // Two points the same up to the rounding of relative coordinates.
@@ -177,10 +198,12 @@ class Builder {
         }
         open_ = false;
     }
-    Subpath& current() { return out_.back(); }
+    Subpath& current() { return work_; }
 
   private:
+    static constexpr std::size_t kKeptRoom = 1 << 16;  // segments (3.5 MB)
     std::vector<Subpath>& out_;
+    Subpath& work_;
     bool open_ = false;
 };
 
@@ -337,7 +360,8 @@ void appendArc(Subpath& sp, Point from, double rx, double ry, double angleDeg, b
 bool parsePathData(std::string_view d, std::vector<Subpath>& out, std::string* error) {
     out.clear();
     Scanner sc(d);
-    Builder b(out);
+    thread_local Subpath work;
+    Builder b(out, work);
     Point cur, start, lastC2, lastQ;
     char prev = 0;  // previous command, upper case
     char cmd = 0;
@@ -475,8 +499,7 @@ bool parsePathData(std::string_view d, std::vector<Subpath>& out, std::string* e
         prev = up;
         sc.skipCommaWsp();
     }
-    // The segments live as long as the document: the room their growth left is given back.
-    for (Subpath& sp : out) sp.segments.shrink_to_fit();
+    b.finish();
     return true;
 }
 
