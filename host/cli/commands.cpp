@@ -14,6 +14,7 @@
 #include "plugin_adapter.h"
 #include "plugin_folder.h"
 #include "session.h"
+#include "system/quick_exit.h"
 
 namespace qv::cli {
 
@@ -263,7 +264,12 @@ int applyFilter(const CommonOptions& options, const ApplyOptions& apply) {
     const host::ApplyOutcome outcome = host::applyFilter(std::move(request));
     printWarnings(outcome.warnings);
     print(outcome.shown);
-    if (!outcome.failed()) return 0;
+    if (!outcome.failed()) {
+        // Everything is written and the plug-ins are shut down: the document need not be
+        // freed piece by piece.
+        sys::endProcessNow(0);
+        return 0;
+    }
     // The plug-in's error dialog (printed above) is the one line that says why.
     if (outcome.reportedByPlugin()) return 1;
     if (outcome.stage == host::ApplyOutcome::Stage::Outputs)
