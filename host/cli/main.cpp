@@ -156,7 +156,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // Large drawings get the heap on huge pages (the program may start again here).
+    // Large drawings get the heap on huge pages (the program may start again here), shared
+    // by every thread.
+    qv::sys::oneHeapForAllThreads();
     if (*applyCmd) qv::sys::preferLargePages(argv, regularFileBytes(batch.inputs));
     if (*openCmd) qv::sys::preferLargePages(argv, regularFileBytes({openFile}));
 

@@ -7,6 +7,9 @@
 #if defined(__linux__)
 #include <unistd.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
@@ -60,6 +63,12 @@ void preferLargePages(char** argv, unsigned long long inputBytes) {
 #else
     (void)argv;
     (void)inputBytes;
+#endif
+}
+
+void oneHeapForAllThreads() {
+#if defined(QV_LARGE_PAGES)
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

@@ -24,4 +24,12 @@ inline constexpr unsigned long long kLargePagesFrom = 1 << 20;
 // starts or any file opens.
 void preferLargePages(char** argv, unsigned long long inputBytes);
 
+// Has every thread allocate from the program's one main heap. By default the C library gives
+// each new thread a heap of its own (an arena), mapped apart from the main heap and on small
+// pages whatever the setting above: the threads that read and write path data would fault
+// in every 4 KiB of what they allocate, doubling a large drawing's page faults. Their
+// allocations are few and large, so sharing the heap costs them nothing. Call early in main,
+// before any thread starts.
+void oneHeapForAllThreads();
+
 }  // namespace qv::sys
