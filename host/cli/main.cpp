@@ -156,9 +156,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // Large drawings get the heap on huge pages (the program may start again here), shared
-    // by every thread.
-    qv::sys::oneHeapForAllThreads();
+    // Large drawings get the heap on huge pages (the program may start again here), and the
+    // heap serves the threads and the large blocks too.
+    qv::sys::tuneHeapForLargeDocuments();
     if (*applyCmd) qv::sys::preferLargePages(argv, regularFileBytes(batch.inputs));
     if (*openCmd) qv::sys::preferLargePages(argv, regularFileBytes({openFile}));
 
