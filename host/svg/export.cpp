@@ -210,6 +210,7 @@ class Exporter {
     struct PendingData {
         pugi::xml_attribute d;
         std::vector<Subpath> local;
+        std::size_t segments = 0;
     };
     static constexpr std::size_t kBatchSegments = 1 << 16;     // a batch (about 3 MB of text)
     static constexpr std::size_t kParallelSegments = 1 << 13;  // a batch worth the threads
@@ -365,18 +366,16 @@ void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find
 }
 
 void Exporter::deferPathData(pugi::xml_attribute d, std::vector<Subpath> local) {
-    for (const Subpath& sp : local) pendingSegments_ += sp.segments.size();
-    pending_.push_back({d, std::move(local)});
+    std::size_t segments = 1;
+    for (const Subpath& sp : local) segments += sp.segments.size();
+    pendingSegments_ += segments;
+    pending_.push_back({d, std::move(local), segments});
     if (pendingSegments_ >= kBatchSegments) writePendingData();
 }
 
 void Exporter::writePendingData() {
     std::vector<std::string> texts(pending_.size());
-    const auto segments = [this](std::size_t i) {
-        std::size_t n = 1;
-        for (const Subpath& sp : pending_[i].local) n += sp.segments.size();
-        return n;
-    };
+    const auto segments = [this](std::size_t i) { return pending_[i].segments; };
     sys::splitWork(pending_.size(), pendingSegments_ >= kParallelSegments ? sys::coreCount() : 1,
                    segments, [&](std::size_t from, std::size_t to) {
                        for (std::size_t i = from; i < to; ++i)

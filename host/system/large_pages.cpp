@@ -4,6 +4,8 @@
 #include <fstream>
 #include <string>
 
+#include "system/sanitizer_allocator.h"
+
 #if defined(__linux__)
 #include <unistd.h>
 #endif
@@ -11,15 +13,6 @@
 #include <malloc.h>
 #endif
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-#define QV_OWN_ALLOCATOR 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QV_OWN_ALLOCATOR 1
-#endif
 // Only glibc's allocator on Linux takes the setting.
 #if defined(__linux__) && defined(__GLIBC__) && !defined(QV_OWN_ALLOCATOR)
 #define QV_LARGE_PAGES 1

@@ -4,19 +4,12 @@
 #include <cstdlib>
 #include <iostream>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define QV_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define QV_LEAK_CHECKED 1
-#endif
+#include "system/sanitizer_allocator.h"
 
 namespace qv::sys {
 
 void endProcessNow(int code) {
-#if defined(QV_LEAK_CHECKED)
+#if defined(QV_OWN_ALLOCATOR)
     (void)code;
 #else
     std::cout.flush();
