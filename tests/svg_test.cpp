@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <sstream>
@@ -944,6 +945,43 @@ TEST(Export, AChangeAnywhereInAPathIsFoundAndUnchangedDataIsKept) {
                 }
             }
         }
+    }
+}
+
+// What the importer keeps of an element's geometry as read tells unchanged elements only:
+// a change that leaves every point as it was but reads the kept data another way (a move
+// into another transform, a new artboard size, the closing) still writes new data, and the
+// file read back holds the document's geometry.
+TEST(Export, GeometryThatReadsOtherwiseNowIsWrittenAnew) {
+    const std::string file = wrap(
+        R"~(<g id="g" transform="translate(10,5)"/><path id="p" d="M 10,10 L 30,10 L 30,30"/>)~"
+        R"~(<rect id="r" x="10%" y="10" width="50%" height="20"/>)~");
+    struct Case {
+        const char* change;
+        const char* element;
+        std::function<void(doc::Document&)> apply;
+    };
+    const Case cases[] = {
+        {"moved into a translated group", "p",
+         [](doc::Document& d) { ASSERT_EQ(d.move(byId(d, "p")->id, byId(d, "g")->id, 0), 0); }},
+        {"closed", "p", [](doc::Document& d) { d.modify(byId(d, "p")->id).closed = true; }},
+        {"artboard taller", "p", [](doc::Document& d) { d.height = 150; }},
+        {"artboard wider (sizes in %)", "r", [](doc::Document& d) { d.width = 200; }},
+    };
+    for (const Case& c : cases) {
+        auto d = load(file);
+        c.apply(d);
+        auto text = svg::exportSvgText(d);
+        ASSERT_TRUE(text) << c.change;
+        const auto back = load(*text);
+        const doc::Art* now = byId(d, c.element);
+        const doc::Art* reread = byId(back, c.element);
+        ASSERT_TRUE(reread) << c.change << ": " << *text;
+        EXPECT_EQ(reread->closed, now->closed) << c.change;
+        ASSERT_EQ(reread->segments.size(), now->segments.size()) << c.change;
+        for (std::size_t i = 0; i < now->segments.size(); ++i)
+            EXPECT_TRUE(near(reread->segments[i].p, now->segments[i].p))
+                << c.change << ", anchor " << i << ": " << *text;
     }
 }
 

@@ -191,6 +191,22 @@ class Shared {
     std::shared_ptr<const T> value_;  // null: the empty value
 };
 
+// A fingerprint that the reader of a file keeps of what it read into an art object (the SVG
+// reader: of the geometry the art's kept attributes gave), so that the writer can tell the
+// art unchanged without reading it again: a writer that finds the art's geometry now has the
+// same fingerprint keeps it as read (two geometries share 128 bits of fingerprint only by a
+// chance of about one in 2^128), and one that finds another compares in full. It describes
+// the source, not the art: it takes no part in comparing art (any two compare equal), and
+// copies keep it.
+struct ReadKey {
+    std::uint64_t low = 0, high = 0;  // both 0: nothing read
+    bool set() const { return low != 0 || high != 0; }
+    bool same(const ReadKey& other) const {
+        return set() && low == other.low && high == other.high;
+    }
+    friend bool operator==(const ReadKey&, const ReadKey&) { return true; }
+};
+
 // One art object. Fields that do not apply to a type stay at their defaults.
 struct Art {
     ArtId id = kNoArt;
@@ -223,6 +239,7 @@ struct Art {
     std::string svgId;
     Shared<std::vector<std::pair<std::string, std::string>>> svgAttributes;
     std::string opaqueXml;
+    ReadKey svgReadKey;  // of the geometry svgAttributes gave when the file was read
 
     friend bool operator==(const Art&, const Art&) = default;
 };

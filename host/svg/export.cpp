@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <sstream>
 
 #include "svg/internal.h"
@@ -47,14 +48,20 @@ std::string prefixOf(std::string_view qname) {
     return c == std::string_view::npos ? std::string() : std::string(qname.substr(0, c + 1));
 }
 
-bool sameGeometry(const std::vector<Subpath>& a, const std::vector<Subpath>& b) {
+// A subpath of the art being written, where the document holds it.
+struct HeldSubpath {
+    const std::vector<doc::Segment>* segments;
+    bool closed;
+};
+
+bool sameGeometry(const std::vector<Subpath>& a, std::span<const HeldSubpath> b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].closed != b[i].closed || a[i].segments.size() != b[i].segments.size())
+        if (a[i].closed != b[i].closed || a[i].segments.size() != b[i].segments->size())
             return false;
         for (std::size_t j = 0; j < a[i].segments.size(); ++j) {
             const auto& s = a[i].segments[j];
-            const auto& t = b[i].segments[j];
+            const auto& t = (*b[i].segments)[j];
             if (!(s.p == t.p && s.in == t.in && s.out == t.out)) return false;
         }
     }
@@ -67,8 +74,8 @@ bool sameGeometry(const std::vector<Subpath>& a, const std::vector<Subpath>& b) 
 // unchanged one without reading all its data again; equal starts leave the answer to the
 // whole comparison.
 bool startDiffers(std::string_view element, const Attributes& attrs, const Matrix& toArtwork,
-                  const std::vector<Subpath>& current) {
-    if (localName(element) != "path" || current.empty() || current.front().segments.empty())
+                  std::span<const HeldSubpath> current) {
+    if (localName(element) != "path" || current.empty() || current.front().segments->empty())
         return false;
     const std::string* d = findAttribute(attrs, "d");
     if (!d) return false;
@@ -88,7 +95,7 @@ bool startDiffers(std::string_view element, const Attributes& attrs, const Matri
         return false;
     }
     const doc::Segment& a = read.front().segments.front();
-    const doc::Segment& b = current.front().segments.front();
+    const doc::Segment& b = current.front().segments->front();
     return !(a.p == b.p && a.out == b.out);
 }
 
@@ -252,18 +259,18 @@ void Exporter::writeArt(pugi::xml_node parent, const Art& a, const Lookup& find,
 
 void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find,
                          const Computed& ctx, const Matrix& ctm, int depth) {
-    std::vector<Subpath> current;
+    std::vector<HeldSubpath> current;
     if (a.type == ArtType::Path) {
-        current.push_back({a.segments, a.closed});
+        current.push_back({&a.segments, a.closed});
     } else {
         for (ArtId m : a.children) {
             if (const Art* p = find(m); p && p->type == ArtType::Path) {
-                current.push_back({p->segments, p->closed});
+                current.push_back({&p->segments, p->closed});
             }
         }
     }
-    for (const Subpath& sp : current) {
-        for (const doc::Segment& s : sp.segments) {
+    for (const HeldSubpath& sp : current) {
+        for (const doc::Segment& s : *sp.segments) {
             for (double x : {s.p.h, s.p.v, s.in.h, s.in.v, s.out.h, s.out.v}) {
                 if (!std::isfinite(x)) fail(a, "a coordinate is not a finite number");
             }
@@ -274,13 +281,18 @@ void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find
     Matrix own;
     std::string err;
     if (!elementTransform(kept, own, &err)) own = Matrix{};
+    // Unchanged: the geometry is what the kept attributes read as here. Its fingerprint as
+    // read tells most unchanged elements without reading their data again.
     bool unchanged = false;
-    if (!opt_.rewriteAllPaths && !a.svgElement.empty()) {
+    if (!opt_.rewriteAllPaths && !a.svgElement.empty() &&
+        !startDiffers(a.svgElement, kept, ctm * own, current)) {
+        const Viewport viewport{frame_.width, frame_.height};
+        GeometryKey key(ctm * own, viewport);
+        for (const HeldSubpath& sp : current) key.add(*sp.segments, sp.closed);
         std::vector<Subpath> read;
-        unchanged = !startDiffers(a.svgElement, kept, ctm * own, current) &&
-                    shapeGeometry(a.svgElement, kept, ctm * own, {frame_.width, frame_.height},
-                                  read, nullptr) &&
-                    sameGeometry(read, current);
+        unchanged = a.svgReadKey.same(key.result()) ||
+                    (shapeGeometry(a.svgElement, kept, ctm * own, viewport, read, nullptr) &&
+                     sameGeometry(read, current));
     }
     Attributes attrs;
     std::vector<Subpath> newGeometry;  // the new geometry in the element's own coordinates
@@ -297,7 +309,8 @@ void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find
             inv = ctm.inverse();
             if (!inv) fail(a, "its group's transform cannot be inverted");
         }
-        newGeometry = std::move(current);
+        newGeometry.reserve(current.size());
+        for (const HeldSubpath& sp : current) newGeometry.push_back({*sp.segments, sp.closed});
         for (Subpath& sp : newGeometry) {
             for (doc::Segment& s : sp.segments) {
                 // Coordinates a filter wrote in single precision print as the decimals it
@@ -592,6 +605,7 @@ void Exporter::warpedCopy(const Art& a, const Lookup& find, const warp::Warp& w,
     copy.svgId.clear();
     copy.children.clear();
     copy.selected = false;
+    copy.svgReadKey = {};  // its geometry is the warp's, not what its attributes read as
     if (findAttribute(*copy.svgAttributes, "id")) removeAttribute(copy.svgAttributes.edit(), "id");
     auto place = [&out](Art art) {
         art.id = static_cast<ArtId>(out.size() + 1);

@@ -238,11 +238,16 @@ Node Importer::shape(pugi::xml_node e, const std::string& local, const Computed&
     const Computed c =
         computeStyle(attrs, ctx, kind_, std::hypot(frame_.width, frame_.height) / std::sqrt(2.0),
                      &sheet_, local);
+    // What the exporter compares the geometry with, to keep the element as it is when it has
+    // not changed.
+    GeometryKey key(ctm * own, {frame_.width, frame_.height});
+    for (const Subpath& sp : subpaths) key.add(sp.segments, sp.closed);
     Node node;
     Art& a = node.art;
     a.svgElement = e.name();
     a.svgId = e.attribute("id").value();
     a.svgAttributes = std::move(attrs);
+    a.svgReadKey = key.result();
     a.style = c.style;
     a.opacity = c.opacity;
     a.blendMode = c.blendMode;
@@ -400,6 +405,7 @@ void transfer(Document& doc, ArtId parent, Node& n) {
     a.svgId = std::move(n.art.svgId);
     a.svgAttributes = std::move(n.art.svgAttributes);
     a.opaqueXml = std::move(n.art.opaqueXml);
+    a.svgReadKey = n.art.svgReadKey;
     for (Node& k : n.kids) transfer(doc, id, k);
 }
 

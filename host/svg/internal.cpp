@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 
 namespace qv::svg::detail {
@@ -264,6 +265,53 @@ void placeShapeGeometry(const Attributes& attrs, const Matrix& toArtwork,
         }
         setCorners(sp);
     }
+}
+
+// Two lanes of 64 bits with constants of their own, each word mixed in as one round of a
+// multiply-rotate hash, and both finished by a full avalanche: equal 128-bit results from
+// different geometry are as unlikely as from two random numbers.
+namespace {
+constexpr std::uint64_t kLowSeed = 0x9E3779B97F4A7C15ull, kLowMul = 0xC2B2AE3D27D4EB4Full;
+constexpr std::uint64_t kHighSeed = 0xD6E8FEB86659FD93ull, kHighMul = 0x94D049BB133111EBull;
+
+std::uint64_t rotl(std::uint64_t x, int r) {
+    return (x << r) | (x >> (64 - r));
+}
+
+// The finalizer of SplitMix64: every input bit flips each output bit with even odds.
+std::uint64_t avalanche(std::uint64_t x) {
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+}  // namespace
+
+GeometryKey::GeometryKey(const Matrix& m, Viewport viewport) : low_(kLowSeed), high_(kHighSeed) {
+    for (double x : {m.a, m.b, m.c, m.d, m.e, m.f, viewport.width, viewport.height}) mix(x);
+}
+
+void GeometryKey::mix(std::uint64_t w) {
+    low_ = rotl(low_ ^ (w * kLowMul), 31) * 0x9FB21C651E98DF25ull;
+    high_ = rotl(high_ + (w ^ kHighMul) * 0xFF51AFD7ED558CCDull, 29) * kHighMul;
+}
+
+void GeometryKey::mix(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    mix(bits);
+}
+
+void GeometryKey::add(std::span<const doc::Segment> segments, bool closed) {
+    mix(static_cast<std::uint64_t>(segments.size()) << 1 | (closed ? 1 : 0));
+    for (const doc::Segment& s : segments) {
+        for (double x : {s.p.h, s.p.v, s.in.h, s.in.v, s.out.h, s.out.v}) mix(x);
+    }
+}
+
+doc::ReadKey GeometryKey::result() const {
+    doc::ReadKey key{avalanche(low_), avalanche(high_ ^ rotl(low_, 17))};
+    if (!key.set()) key.low = 1;  // zero stands for no key
+    return key;
 }
 
 bool rootFrame(const Attributes& attrs, Frame& f, std::string* error) {

@@ -3,7 +3,9 @@
 // kept attributes exactly as the importer did.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +41,21 @@ bool shapeGeometry(std::string_view local, const Attributes& attrs, const Matrix
 // ahead): the recorded end handles, then the map to artwork coordinates and the corners.
 void placeShapeGeometry(const Attributes& attrs, const Matrix& toArtwork,
                         std::vector<Subpath>& subpaths);
+
+// The fingerprint of a shape's geometry as the importer reads it: of the matrix to artwork
+// coordinates and the viewport it was read with, and of its subpaths' anchors, handles and
+// closing (what sameGeometry compares), added one subpath at a time.
+class GeometryKey {
+  public:
+    GeometryKey(const Matrix& toArtwork, Viewport viewport);
+    void add(std::span<const doc::Segment> segments, bool closed);
+    doc::ReadKey result() const;
+
+  private:
+    void mix(double value);
+    void mix(std::uint64_t word);
+    std::uint64_t low_, high_;
+};
 
 // The handles that path data cannot hold (an open subpath's first incoming and last
 // outgoing handle), recorded as data-qv-ends; "" when every one lies on its anchor.
