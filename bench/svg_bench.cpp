@@ -118,11 +118,29 @@ void BM_ExportDrawing(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
+// Nothing changed: every element is written back from what it was read with (a file
+// opened and saved again).
+void BM_ExportUnchangedDrawing(benchmark::State& state) {
+    auto doc = svg::importSvgText(drawing(static_cast<int>(state.range(0)), 100), "bench.svg");
+    if (!doc) {
+        state.SkipWithError(doc.error().message.c_str());
+        return;
+    }
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto text = svg::exportSvgText(*doc);
+        if (!text) state.SkipWithError(text.error().message.c_str());
+        bytes += text ? text->size() : 0;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
 }  // namespace
 
 BENCHMARK(BM_ParsePathData)->ArgName("anchors")->Arg(1000);
 BENCHMARK(BM_WritePathData)->ArgName("anchors")->Arg(1000);
 BENCHMARK(BM_ImportDrawing)->ArgName("paths")->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportDrawing)->ArgName("paths")->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportUnchangedDrawing)->ArgName("paths")->Arg(1000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,8 +1,8 @@
 #include "svg/internal.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <numbers>
 
 namespace qv::svg::detail {
@@ -271,11 +271,17 @@ void placeShapeGeometry(const Attributes& attrs, const Matrix& toArtwork,
 // multiply-rotate hash, and both finished by a full avalanche: equal 128-bit results from
 // different geometry are as unlikely as from two random numbers.
 namespace {
-constexpr std::uint64_t kLowSeed = 0x9E3779B97F4A7C15ull, kLowMul = 0xC2B2AE3D27D4EB4Full;
-constexpr std::uint64_t kHighSeed = 0xD6E8FEB86659FD93ull, kHighMul = 0x94D049BB133111EBull;
+constexpr std::uint64_t kLowSeed = 0x9E3779B97F4A7C15ull, kHighSeed = 0xD6E8FEB86659FD93ull;
 
 std::uint64_t rotl(std::uint64_t x, int r) {
     return (x << r) | (x >> (64 - r));
+}
+std::uint64_t lowRound(std::uint64_t low, std::uint64_t w) {
+    return rotl(low ^ (w * 0xC2B2AE3D27D4EB4Full), 31) * 0x9FB21C651E98DF25ull;
+}
+std::uint64_t highRound(std::uint64_t high, std::uint64_t w) {
+    return rotl(high + (w ^ 0x94D049BB133111EBull) * 0xFF51AFD7ED558CCDull, 29) *
+           0x94D049BB133111EBull;
 }
 
 // The finalizer of SplitMix64: every input bit flips each output bit with even odds.
@@ -287,25 +293,25 @@ std::uint64_t avalanche(std::uint64_t x) {
 }  // namespace
 
 GeometryKey::GeometryKey(const Matrix& m, Viewport viewport) : low_(kLowSeed), high_(kHighSeed) {
-    for (double x : {m.a, m.b, m.c, m.d, m.e, m.f, viewport.width, viewport.height}) mix(x);
-}
-
-void GeometryKey::mix(std::uint64_t w) {
-    low_ = rotl(low_ ^ (w * kLowMul), 31) * 0x9FB21C651E98DF25ull;
-    high_ = rotl(high_ + (w ^ kHighMul) * 0xFF51AFD7ED558CCDull, 29) * kHighMul;
-}
-
-void GeometryKey::mix(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    mix(bits);
+    for (double x : {m.a, m.b, m.c, m.d, m.e, m.f, viewport.width, viewport.height}) {
+        low_ = lowRound(low_, std::bit_cast<std::uint64_t>(x));
+        high_ = highRound(high_, std::bit_cast<std::uint64_t>(x));
+    }
 }
 
 void GeometryKey::add(std::span<const doc::Segment> segments, bool closed) {
-    mix(static_cast<std::uint64_t>(segments.size()) << 1 | (closed ? 1 : 0));
+    std::uint64_t low = low_, high = high_;
+    const std::uint64_t head = static_cast<std::uint64_t>(segments.size()) << 1 | (closed ? 1 : 0);
+    low = lowRound(low, head);
+    high = highRound(high, head);
     for (const doc::Segment& s : segments) {
-        for (double x : {s.p.h, s.p.v, s.in.h, s.in.v, s.out.h, s.out.v}) mix(x);
+        for (double x : {s.p.h, s.p.v, s.in.h, s.in.v, s.out.h, s.out.v}) {
+            low = lowRound(low, std::bit_cast<std::uint64_t>(x));
+            high = highRound(high, std::bit_cast<std::uint64_t>(x));
+        }
     }
+    low_ = low;
+    high_ = high;
 }
 
 doc::ReadKey GeometryKey::result() const {

@@ -52,8 +52,6 @@ class GeometryKey {
     doc::ReadKey result() const;
 
   private:
-    void mix(double value);
-    void mix(std::uint64_t word);
     std::uint64_t low_, high_;
 };
 
