@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "svg/internal.h"
+#include "svg/markup.h"
 #include "svg/svg.h"
 #include "system/interrupt_cleanup.h"
 #include "system/parallel.h"
@@ -112,18 +113,28 @@ void collectIds(std::string_view xml, std::set<std::string>& ids) {
     }
 }
 
+// Whether kept XML's node can stand inside an element (a declaration or a document type
+// cannot: such a node is left out).
+bool fitsInElement(const pugi::xml_node& n) {
+    switch (n.type()) {
+        case pugi::node_element:
+        case pugi::node_pcdata:
+        case pugi::node_cdata:
+        case pugi::node_comment:
+        case pugi::node_pi:
+            return true;
+        default:
+            return false;
+    }
+}
+
 class Exporter {
   public:
     Exporter(const Document& doc, const ExportOptions& opt) : doc_(doc), opt_(opt) {}
-    // Builds the SVG tree; throws Failure for art that cannot be written.
+    // Writes the SVG text; throws Failure for art that cannot be written.
     void run();
-    // Prints the tree built by run().
-    void print(pugi::xml_writer& out) const {
-        for (pugi::xml_node n : xml_.children()) {
-            n.print(out, "", pugi::format_raw);
-            out.write("\n", 1);
-        }
-    }
+    // Prints the text written by run().
+    void print(pugi::xml_writer& out) const { markup_.writeTo(out); }
 
   private:
     [[noreturn]] void fail(const Art& a, const std::string& what) const {
@@ -161,16 +172,19 @@ class Exporter {
         if (!a.opaqueXml.empty()) collectIds(a.opaqueXml, used_);
     }
 
-    pugi::xml_node appendElement(pugi::xml_node parent, const std::string& name, int depth) {
-        indent(parent, depth);
-        return parent.append_child(name.c_str());
+    // A new line and two blanks per level of depth before an element (or an end tag).
+    void indent(int depth) {
+        indentation_.resize(1 + 2 * static_cast<std::size_t>(depth), ' ');
+        markup_.text(indentation_);
     }
-    void indent(pugi::xml_node parent, int depth) {
-        parent.append_child(pugi::node_pcdata)
-            .set_value(("\n" + std::string(2 * depth, ' ')).c_str());
+    void openElement(std::string_view name, int depth) {
+        indent(depth);
+        markup_.open(name);
     }
-    static void setAttributes(pugi::xml_node e, const Attributes& attrs) {
-        for (const auto& [k, v] : attrs) e.append_attribute(k.c_str()).set_value(v.c_str());
+    // Ends an element; one that holds something ends on a line of its own.
+    void closeElement(int depth) {
+        if (markup_.holdsContent()) indent(depth);
+        markup_.close();
     }
     void setId(Attributes& attrs, const std::string& id) {
         if (id.empty()) return;
@@ -180,18 +194,18 @@ class Exporter {
             attrs.insert(attrs.begin(), {"id", id});
     }
 
-    void writeChildren(pugi::xml_node parent, const Art& a, const Lookup& find, const Computed& ctx,
-                       const Matrix& ctm, int depth);
-    void writeArt(pugi::xml_node parent, const Art& a, const Lookup& find, const Computed& ctx,
-                  const Matrix& ctm, int depth);
-    void writePath(pugi::xml_node parent, const Art& a, const Lookup& find, const Computed& ctx,
-                   const Matrix& ctm, int depth);
-    void writeOpaque(pugi::xml_node parent, const Art& a, const Matrix& ctm, int depth);
-    void appendKept(pugi::xml_node e, const Art& a);  // a shape element's kept content
-    void writeContainer(pugi::xml_node parent, const Art& a, const Lookup& find,
-                        const Computed& ctx, const Matrix& ctm, int depth);
-    void writeEnvelopeContent(pugi::xml_node e, const Art& a, const Lookup& find,
-                              const Computed& inner, const Matrix& m, int depth);
+    void writeChildren(const Art& a, const Lookup& find, const Computed& ctx, const Matrix& ctm,
+                       int depth);
+    void writeArt(const Art& a, const Lookup& find, const Computed& ctx, const Matrix& ctm,
+                  int depth);
+    void writePath(const Art& a, const Lookup& find, const Computed& ctx, const Matrix& ctm,
+                   int depth);
+    void writeOpaque(const Art& a, const Matrix& ctm, int depth);
+    void writeKept(const Art& a);  // a shape element's kept content
+    void writeContainer(const Art& a, const Lookup& find, const Computed& ctx, const Matrix& ctm,
+                        int depth);
+    void writeEnvelopeContent(const Art& a, const Lookup& find, const Computed& inner,
+                              const Matrix& m, int depth);
     std::optional<doc::Rect> recordedBounds(const Art& a, const Lookup& find) const;
     void warpedCopy(const Art& a, const Lookup& find, const warp::Warp& w, std::vector<Art>& out);
 
@@ -199,7 +213,8 @@ class Exporter {
 
     const Document& doc_;
     ExportOptions opt_;
-    pugi::xml_document xml_;  // what run() built
+    Markup markup_;  // what run() wrote
+    std::string indentation_ = "\n";
     Frame frame_;
     int decimals_ = 9;
     PaintServerKind kind_;
@@ -213,15 +228,16 @@ class Exporter {
     int envelopeDepth_ = 0;
     bool inWarped_ = false;
 
-    // Path data waiting to be formatted: the element's "d" and the geometry it will hold.
+    // Path data waiting to be formatted: where its element's "d" goes and the geometry it
+    // will hold.
     struct PendingData {
-        pugi::xml_attribute d;
+        Markup::Hole d;
         std::vector<Subpath> local;
         std::size_t segments = 0;
     };
     static constexpr std::size_t kBatchSegments = 1 << 16;     // a batch (about 3 MB of text)
     static constexpr std::size_t kParallelSegments = 1 << 13;  // a batch worth the threads
-    void deferPathData(pugi::xml_attribute d, std::vector<Subpath> local);
+    void deferPathData(Markup::Hole d, std::vector<Subpath> local);
     void writePendingData();
     std::vector<PendingData> pending_;
     std::size_t pendingSegments_ = 0;
@@ -232,33 +248,33 @@ class Exporter {
     std::string prefix_;  // of SVG elements, as the root element has it ("svg:" or none)
 };
 
-void Exporter::writeChildren(pugi::xml_node parent, const Art& a, const Lookup& find,
-                             const Computed& ctx, const Matrix& ctm, int depth) {
+void Exporter::writeChildren(const Art& a, const Lookup& find, const Computed& ctx,
+                             const Matrix& ctm, int depth) {
     // Children are listed front to back; SVG paints back to front.
     for (auto it = a.children.rbegin(); it != a.children.rend(); ++it) {
-        if (const Art* k = find(*it)) writeArt(parent, *k, find, ctx, ctm, depth);
+        if (const Art* k = find(*it)) writeArt(*k, find, ctx, ctm, depth);
     }
 }
 
-void Exporter::writeArt(pugi::xml_node parent, const Art& a, const Lookup& find,
-                        const Computed& ctx, const Matrix& ctm, int depth) {
+void Exporter::writeArt(const Art& a, const Lookup& find, const Computed& ctx, const Matrix& ctm,
+                        int depth) {
     switch (a.type) {
         case ArtType::Path:
         case ArtType::CompoundPath:
-            return writePath(parent, a, find, ctx, ctm, depth);
+            return writePath(a, find, ctx, ctm, depth);
         case ArtType::Opaque:
-            return writeOpaque(parent, a, ctm, depth);
+            return writeOpaque(a, ctm, depth);
         case ArtType::Group:
         case ArtType::Layer:
         case ArtType::Envelope:
-            return writeContainer(parent, a, find, ctx, ctm, depth);
+            return writeContainer(a, find, ctx, ctm, depth);
         case ArtType::Root:
-            return writeChildren(parent, a, find, ctx, ctm, depth);
+            return writeChildren(a, find, ctx, ctm, depth);
     }
 }
 
-void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find,
-                         const Computed& ctx, const Matrix& ctm, int depth) {
+void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, const Matrix& ctm,
+                         int depth) {
     std::vector<HeldSubpath> current;
     if (a.type == ArtType::Path) {
         current.push_back({&a.segments, a.closed});
@@ -371,14 +387,23 @@ void Exporter::writePath(pugi::xml_node parent, const Art& a, const Lookup& find
             readBack_[&a] = std::move(back);
         }
     }
-    pugi::xml_node e = appendElement(parent, name, depth);
-    setAttributes(e, attrs);
-    if (opt_.artKeys) e.append_attribute("data-qv-art").set_value(std::to_string(a.id).c_str());
-    if (!a.opaqueXml.empty()) appendKept(e, a);
-    if (!unchanged && deferData) deferPathData(e.attribute("d"), std::move(newGeometry));
+    openElement(name, depth);
+    // The new path data has its place kept until its batch is formatted.
+    const bool dataLater = !unchanged && deferData;
+    std::optional<Markup::Hole> dataHole;
+    for (const auto& [key, value] : attrs) {
+        if (dataLater && !dataHole && key == "d")
+            dataHole = markup_.attributeHole(key);
+        else
+            markup_.attribute(key, value);
+    }
+    if (opt_.artKeys) markup_.attribute("data-qv-art", std::to_string(a.id));
+    if (!a.opaqueXml.empty()) writeKept(a);
+    markup_.close();
+    if (dataHole) deferPathData(*dataHole, std::move(newGeometry));
 }
 
-void Exporter::deferPathData(pugi::xml_attribute d, std::vector<Subpath> local) {
+void Exporter::deferPathData(Markup::Hole d, std::vector<Subpath> local) {
     std::size_t segments = 1;
     for (const Subpath& sp : local) segments += sp.segments.size();
     pendingSegments_ += segments;
@@ -395,21 +420,22 @@ void Exporter::writePendingData() {
                            texts[i] = writePathData(pending_[i].local, decimals_);
                    });
     for (std::size_t i = 0; i < pending_.size(); ++i)
-        pending_[i].d.set_value(texts[i].data(), texts[i].size());
+        markup_.fillAttribute(pending_[i].d, texts[i]);
     pending_.clear();
     pendingSegments_ = 0;
 }
 
-void Exporter::appendKept(pugi::xml_node e, const Art& a) {
+void Exporter::writeKept(const Art& a) {
     pugi::xml_document frag;
     const unsigned flags = pugi::parse_full | pugi::parse_ws_pcdata | pugi::parse_fragment;
     if (!frag.load_buffer(a.opaqueXml.data(), a.opaqueXml.size(), flags, pugi::encoding_utf8)) {
         fail(a, "its kept XML does not parse");
     }
-    for (pugi::xml_node n : frag.children()) e.append_copy(n);
+    for (pugi::xml_node n : frag.children())
+        if (fitsInElement(n)) markup_.node(n);
 }
 
-void Exporter::writeOpaque(pugi::xml_node parent, const Art& a, const Matrix& ctm, int depth) {
+void Exporter::writeOpaque(const Art& a, const Matrix& ctm, int depth) {
     pugi::xml_document frag;
     const unsigned flags = pugi::parse_full | pugi::parse_ws_pcdata | pugi::parse_fragment;
     if (!frag.load_buffer(a.opaqueXml.data(), a.opaqueXml.size(), flags, pugi::encoding_utf8)) {
@@ -418,9 +444,9 @@ void Exporter::writeOpaque(pugi::xml_node parent, const Art& a, const Matrix& ct
     Matrix was;
     const std::string* f = findAttribute(*a.svgAttributes, kOpaqueFrame);
     const bool moved = f && parseMatrixText(*f, was) && !(was == ctm);
-    for (pugi::xml_node n : frag.children()) {
-        if (n.type() != pugi::node_pcdata) indent(parent, depth);
-        pugi::xml_node copy = parent.append_copy(n);
+    for (pugi::xml_node copy : frag.children()) {
+        if (copy.type() != pugi::node_pcdata) indent(depth);
+        if (!fitsInElement(copy)) continue;
         // Moved under another transform: put the old one back in front of its own.
         if (moved && copy.type() == pugi::node_element) {
             if (auto inv = ctm.inverse()) {
@@ -438,16 +464,17 @@ void Exporter::writeOpaque(pugi::xml_node parent, const Art& a, const Matrix& ct
                 }
             }
         }
+        markup_.node(copy);
     }
 }
 
-void Exporter::writeContainer(pugi::xml_node parent, const Art& a, const Lookup& find,
-                              const Computed& ctx, const Matrix& ctm, int depth) {
+void Exporter::writeContainer(const Art& a, const Lookup& find, const Computed& ctx,
+                              const Matrix& ctm, int depth) {
     const bool isLayer = a.type == ArtType::Layer;
     // A layer without an element of its own: top-level content that was not in a layer.
     if (isLayer && a.svgElement.empty() && a.name.empty() && !a.locked && !a.hidden &&
         a.opacity == 1 && a.blendMode == 0) {
-        return writeChildren(parent, a, find, ctx, ctm, depth);
+        return writeChildren(a, find, ctx, ctm, depth);
     }
     const bool isNew = a.svgElement.empty();
     Attributes attrs = *a.svgAttributes;
@@ -495,9 +522,9 @@ void Exporter::writeContainer(pugi::xml_node parent, const Art& a, const Lookup&
                        : a.type == ArtType::Envelope ? "envelope"
                                                      : "group",
                        attrs, isNew));
-    pugi::xml_node e = appendElement(parent, name, depth);
-    setAttributes(e, attrs);
-    if (opt_.artKeys) e.append_attribute("data-qv-art").set_value(std::to_string(a.id).c_str());
+    openElement(name, depth);
+    markup_.attributes(attrs);
+    if (opt_.artKeys) markup_.attribute("data-qv-art", std::to_string(a.id));
 
     Matrix own;
     std::string err;
@@ -506,24 +533,25 @@ void Exporter::writeContainer(pugi::xml_node parent, const Art& a, const Lookup&
     const Matrix m = ctm * own;
     if (a.type == ArtType::Envelope && !a.children.empty()) {
         ++envelopeDepth_;
-        writeEnvelopeContent(e, a, find, inner, m, depth);
+        writeEnvelopeContent(a, find, inner, m, depth);
         --envelopeDepth_;
     } else {
-        writeChildren(e, a, find, inner, m, depth + 1);
+        writeChildren(a, find, inner, m, depth + 1);
     }
-    if (e.first_child()) indent(e, depth);
+    closeElement(depth);
 }
 
-void Exporter::writeEnvelopeContent(pugi::xml_node e, const Art& a, const Lookup& find,
-                                    const Computed& inner, const Matrix& m, int depth) {
+void Exporter::writeEnvelopeContent(const Art& a, const Lookup& find, const Computed& inner,
+                                    const Matrix& m, int depth) {
     // The envelope's shape first, in a hidden wrapper.
     const Art* shape = find(a.children.front());
     if (shape) {
-        pugi::xml_node w = appendElement(e, prefix_ + "g", depth + 1);
-        w.append_attribute("data-qv-role").set_value("envelope-shape");
-        w.append_attribute("style").set_value("display:none");
-        writeArt(w, *shape, find, inner, m, depth + 2);
-        indent(w, depth + 1);
+        openElement(prefix_ + "g", depth + 1);
+        markup_.attribute("data-qv-role", "envelope-shape");
+        markup_.attribute("style", "display:none");
+        writeArt(*shape, find, inner, m, depth + 2);
+        indent(depth + 1);
+        markup_.close();
     }
     const std::optional<doc::Rect> box =
         shape && !inWarped_ ? recordedBounds(*shape, find) : std::nullopt;
@@ -537,23 +565,24 @@ void Exporter::writeEnvelopeContent(pugi::xml_node e, const Art& a, const Lookup
     if (!box || !warp::warps(numbers)) {
         // No warp to show: the enveloped art as it is.
         for (std::size_t i = a.children.size(); i-- > 1;) {
-            if (const Art* k = find(a.children[i])) writeArt(e, *k, find, inner, m, depth + 1);
+            if (const Art* k = find(a.children[i])) writeArt(*k, find, inner, m, depth + 1);
         }
         return;
     }
     // A warp: the art as it is in a hidden wrapper (what qvhost reads back), then the warped
     // view as plain paths, which every viewer draws and qvhost skips when reading.
-    pugi::xml_node hidden = appendElement(e, prefix_ + "g", depth + 1);
-    hidden.append_attribute("data-qv-role").set_value("envelope-art");
-    hidden.append_attribute("style").set_value("display:none");
+    openElement(prefix_ + "g", depth + 1);
+    markup_.attribute("data-qv-role", "envelope-art");
+    markup_.attribute("style", "display:none");
     for (std::size_t i = a.children.size(); i-- > 1;) {
-        if (const Art* k = find(a.children[i])) writeArt(hidden, *k, find, inner, m, depth + 2);
+        if (const Art* k = find(a.children[i])) writeArt(*k, find, inner, m, depth + 2);
     }
-    indent(hidden, depth + 1);
+    indent(depth + 1);
+    markup_.close();
 
     const warp::Warp w(numbers, *box);
-    pugi::xml_node view = appendElement(e, prefix_ + "g", depth + 1);
-    view.append_attribute("data-qv-role").set_value("envelope-warped");
+    openElement(prefix_ + "g", depth + 1);
+    markup_.attribute("data-qv-role", "envelope-warped");
     std::vector<Art> copies;  // ids are positions + 1; children refer to them
     std::vector<ArtId> tops;  // back to front, as written
     for (std::size_t i = a.children.size(); i-- > 1;) {
@@ -567,9 +596,10 @@ void Exporter::writeEnvelopeContent(pugi::xml_node e, const Art& a, const Lookup
         return id >= 1 && id <= copies.size() ? &copies[id - 1] : nullptr;
     };
     inWarped_ = true;
-    for (ArtId t : tops) writeArt(view, *copyFind(t), copyFind, inner, m, depth + 2);
+    for (ArtId t : tops) writeArt(*copyFind(t), copyFind, inner, m, depth + 2);
     inWarped_ = false;
-    indent(view, depth + 1);
+    indent(depth + 1);
+    markup_.close();
 }
 
 std::optional<doc::Rect> Exporter::recordedBounds(const Art& a, const Lookup& find) const {
@@ -764,7 +794,8 @@ void Exporter::run() {
     }
     decimals_ = decimalsFor(std::max(frame_.width, frame_.height));
 
-    pugi::xml_document& xml = xml_;
+    // The rest of the file around the root element (declaration, document type, comments).
+    pugi::xml_document xml;
     if (!fresh) {
         if (!xml.load_buffer(doc_.svgProlog.data(), doc_.svgProlog.size(), pugi::parse_full,
                              pugi::encoding_utf8) ||
@@ -786,20 +817,28 @@ void Exporter::run() {
             if (e != "UTF-8") enc.set_value("UTF-8");
         }
     }
-    pugi::xml_node root = xml.document_element();
+    const pugi::xml_node root = xml.document_element();
     prefix_ = prefixOf(root.name());
+    // Each node at the top level ends its own line.
+    for (pugi::xml_node n = xml.first_child(); n != root; n = n.next_sibling()) {
+        markup_.node(n);
+        markup_.text("\n");
+    }
+    // The root element's attributes are written last: the content decides some of them.
+    markup_.open(root.name());
+    const Markup::Hole rootAttributes = markup_.startTagHole();
+    for (pugi::xml_node n : root.children()) markup_.node(n);
     const Computed ctx = computeStyle(rootAttrs, Computed{}, kind_, percentBase(), &sheet_, "svg");
     const Lookup find = [this](ArtId id) { return doc_.find(id); };
-    if (const Art* r = doc_.find(doc_.root()))
-        writeChildren(root, *r, find, ctx, frame_.toArtwork(), 1);
+    if (const Art* r = doc_.find(doc_.root())) writeChildren(*r, find, ctx, frame_.toArtwork(), 1);
 
     if (!doc_.symbols.empty()) {
-        pugi::xml_node defs = appendElement(root, prefix_ + "defs", 1);
-        defs.append_attribute("data-qv-symbols").set_value("1");
+        openElement(prefix_ + "defs", 1);
+        markup_.attribute("data-qv-symbols", "1");
         for (const doc::Symbol& s : doc_.symbols) {
-            pugi::xml_node se = appendElement(defs, prefix_ + "symbol", 2);
-            se.append_attribute("id").set_value(freshId("symbol").c_str());
-            se.append_attribute("data-qv-name").set_value(s.name.c_str());
+            openElement(prefix_ + "symbol", 2);
+            markup_.attribute("id", freshId("symbol"));
+            markup_.attribute("data-qv-name", s.name);
             if (!s.art.empty()) {
                 const Lookup sfind = [&s](ArtId id) -> const Art* {
                     for (const Art& a : s.art) {
@@ -808,14 +847,21 @@ void Exporter::run() {
                     return nullptr;
                 };
                 inSymbol_ = true;
-                writeArt(se, s.art.front(), sfind, ctx, frame_.toArtwork(), 3);
+                writeArt(s.art.front(), sfind, ctx, frame_.toArtwork(), 3);
                 inSymbol_ = false;
-                indent(se, 2);
+                indent(2);
             }
+            markup_.close();
         }
-        indent(defs, 1);
+        indent(1);
+        markup_.close();
     }
-    if (root.first_child()) indent(root, 0);
+    closeElement(0);
+    markup_.text("\n");
+    for (pugi::xml_node n = root.next_sibling(); n; n = n.next_sibling()) {
+        markup_.node(n);
+        markup_.text("\n");
+    }
 
     if (needInkscape_ && !findAttribute(rootAttrs, "xmlns:inkscape")) {
         rootAttrs.emplace_back("xmlns:inkscape", kInkscapeNs);
@@ -823,8 +869,7 @@ void Exporter::run() {
     if (needSodipodi_ && !findAttribute(rootAttrs, "xmlns:sodipodi")) {
         rootAttrs.emplace_back("xmlns:sodipodi", kSodipodiNs);
     }
-    root.remove_attributes();
-    setAttributes(root, rootAttrs);
+    markup_.fillStartTag(rootAttributes, rootAttrs);
     writePendingData();
 }
 
