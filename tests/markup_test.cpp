@@ -119,19 +119,32 @@ TEST(Markup, NestingAndLargeDocumentsMatchPugixml) {
     EXPECT_EQ(written, printed);
 }
 
-// The rest of a start tag filled in last (the root element's attributes).
-TEST(Markup, AStartTagFilledInLast) {
+// Streamed to a writer, the text goes out as it is complete, never past a hole still open,
+// and comes out whole in the end.
+TEST(Markup, StreamedTextStopsAtTheFirstOpenHole) {
+    Text sink;
     Markup markup;
+    markup.streamTo(sink);
     markup.open("svg");
-    const Markup::Hole rest = markup.startTagHole();
-    markup.open("g");
+    const auto element = [&markup](int i) {
+        markup.open("path");
+        markup.attribute("d", std::string(1000, static_cast<char>('a' + i % 26)));
+        markup.close();
+    };
+    for (int i = 0; i < 3000; ++i) element(i);
+    const std::size_t before = sink.text.size();
+    EXPECT_GT(before, std::size_t{1} << 20);  // written while the document grows
+    markup.open("path");
+    const Markup::Hole hole = markup.attributeHole("d");
     markup.close();
+    for (int i = 0; i < 3000; ++i) element(i);
+    EXPECT_LE(sink.text.size(), before + (std::size_t{1} << 20));  // held behind the hole
+    markup.fillAttribute(hole, "M 0,0");
     markup.close();
-    markup.fillStartTag(rest, {{"xmlns", "http://www.w3.org/2000/svg"}, {"title", "a\"b"}});
-    Text written;
-    markup.writeTo(written);
-    EXPECT_EQ(written.text,
-              R"(<svg xmlns="http://www.w3.org/2000/svg" title="a&quot;b"><g/></svg>)");
+    markup.finish();
+    const std::size_t one = std::string(R"(<path d=""/>)").size() + 1000;
+    EXPECT_EQ(sink.text.size(), 6000 * one + std::string(R"(<svg><path d="M 0,0"/></svg>)").size());
+    EXPECT_NE(sink.text.find(R"(<path d="M 0,0"/>)"), std::string::npos);
 }
 
 }  // namespace

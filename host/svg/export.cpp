@@ -113,6 +113,42 @@ void collectIds(std::string_view xml, std::set<std::string>& ids) {
     }
 }
 
+// A layer without an element of its own: top-level content that was not in a layer.
+bool writtenWithoutElement(const Art& layer) {
+    return layer.svgElement.empty() && layer.name.empty() && !layer.locked && !layer.hidden &&
+           layer.opacity == 1 && layer.blendMode == 0;
+}
+
+// Inkscape's namespaces that a layer's attributes use.
+struct LayerNamespaces {
+    bool inkscape = false, sodipodi = false;
+};
+
+// A layer's name, lock and layer mark set in Inkscape's attributes where its element does not
+// already say so.
+LayerNamespaces layerAttributes(const Art& a, Attributes& attrs) {
+    LayerNamespaces used;
+    if (a.svgElement.empty()) {
+        attrs.emplace_back("inkscape:groupmode", "layer");
+        used.inkscape = true;
+    }
+    const std::string* label = findAttribute(attrs, "inkscape:label");
+    if (a.name != (label ? *label : std::string())) {
+        setAttribute(attrs, "inkscape:label", a.name);
+        used.inkscape = true;
+    }
+    const std::string* ins = findAttribute(attrs, "sodipodi:insensitive");
+    if (a.locked != (ins && *ins == "true")) {
+        if (a.locked) {
+            setAttribute(attrs, "sodipodi:insensitive", "true");
+            used.sodipodi = true;
+        } else {
+            removeAttribute(attrs, "sodipodi:insensitive");
+        }
+    }
+    return used;
+}
+
 // Whether kept XML's node can stand inside an element (a declaration or a document type
 // cannot: such a node is left out).
 bool fitsInElement(const pugi::xml_node& n) {
@@ -131,10 +167,8 @@ bool fitsInElement(const pugi::xml_node& n) {
 class Exporter {
   public:
     Exporter(const Document& doc, const ExportOptions& opt) : doc_(doc), opt_(opt) {}
-    // Writes the SVG text; throws Failure for art that cannot be written.
-    void run();
-    // Prints the text written by run().
-    void print(pugi::xml_writer& out) const { markup_.writeTo(out); }
+    // Writes the SVG text to `out` as it goes; throws Failure for art that cannot be written.
+    void run(pugi::xml_writer& out);
 
   private:
     [[noreturn]] void fail(const Art& a, const std::string& what) const {
@@ -244,7 +278,6 @@ class Exporter {
     std::map<const Art*, std::vector<Subpath>> readBack_;
     std::set<std::string> symbolIds_;
     std::set<std::string> documentIds_;
-    bool needInkscape_ = false, needSodipodi_ = false;
     std::string prefix_;  // of SVG elements, as the root element has it ("svg:" or none)
 };
 
@@ -420,7 +453,7 @@ void Exporter::writePendingData() {
                            texts[i] = writePathData(pending_[i].local, decimals_);
                    });
     for (std::size_t i = 0; i < pending_.size(); ++i)
-        markup_.fillAttribute(pending_[i].d, texts[i]);
+        markup_.fillAttribute(pending_[i].d, std::move(texts[i]));
     pending_.clear();
     pendingSegments_ = 0;
 }
@@ -471,34 +504,11 @@ void Exporter::writeOpaque(const Art& a, const Matrix& ctm, int depth) {
 void Exporter::writeContainer(const Art& a, const Lookup& find, const Computed& ctx,
                               const Matrix& ctm, int depth) {
     const bool isLayer = a.type == ArtType::Layer;
-    // A layer without an element of its own: top-level content that was not in a layer.
-    if (isLayer && a.svgElement.empty() && a.name.empty() && !a.locked && !a.hidden &&
-        a.opacity == 1 && a.blendMode == 0) {
-        return writeChildren(a, find, ctx, ctm, depth);
-    }
+    if (isLayer && writtenWithoutElement(a)) return writeChildren(a, find, ctx, ctm, depth);
     const bool isNew = a.svgElement.empty();
     Attributes attrs = *a.svgAttributes;
     const std::string name = isNew ? prefix_ + "g" : a.svgElement;
-    if (isLayer) {
-        if (isNew) {
-            attrs.emplace_back("inkscape:groupmode", "layer");
-            needInkscape_ = true;
-        }
-        const std::string* label = findAttribute(attrs, "inkscape:label");
-        if (a.name != (label ? *label : std::string())) {
-            setAttribute(attrs, "inkscape:label", a.name);
-            needInkscape_ = true;
-        }
-        const std::string* ins = findAttribute(attrs, "sodipodi:insensitive");
-        if (a.locked != (ins && *ins == "true")) {
-            if (a.locked) {
-                setAttribute(attrs, "sodipodi:insensitive", "true");
-                needSodipodi_ = true;
-            } else {
-                removeAttribute(attrs, "sodipodi:insensitive");
-            }
-        }
-    }
+    if (isLayer) layerAttributes(a, attrs);
     if (a.type == ArtType::Envelope) {
         std::erase_if(attrs, [](const auto& kv) { return kv.first.rfind("data-qv-", 0) == 0; });
         auto num = [&](double v) { return formatNumber(v, 15); };
@@ -715,7 +725,8 @@ void Exporter::warpedCopy(const Art& a, const Lookup& find, const warp::Warp& w,
     }
 }
 
-void Exporter::run() {
+void Exporter::run(pugi::xml_writer& out) {
+    markup_.streamTo(out);
     // Ids in use, so that fresh ones differ from all of them.
     std::vector<ArtId> all = doc_.walk(doc_.root());
     for (ArtId id : all) {
@@ -824,9 +835,25 @@ void Exporter::run() {
         markup_.node(n);
         markup_.text("\n");
     }
-    // The root element's attributes are written last: the content decides some of them.
+    // Inkscape's namespaces, declared on the root when a layer's attributes use them.
+    LayerNamespaces used;
+    const auto noteLayer = [&used](const Art& a) {
+        if (a.type != ArtType::Layer || writtenWithoutElement(a)) return;
+        Attributes attrs = *a.svgAttributes;
+        const LayerNamespaces layer = layerAttributes(a, attrs);
+        used.inkscape = used.inkscape || layer.inkscape;
+        used.sodipodi = used.sodipodi || layer.sodipodi;
+    };
+    for (ArtId id : all)
+        if (const Art* a = doc_.find(id)) noteLayer(*a);
+    for (const doc::Symbol& s : doc_.symbols)
+        for (const Art& a : s.art) noteLayer(a);
+    if (used.inkscape && !findAttribute(rootAttrs, "xmlns:inkscape"))
+        rootAttrs.emplace_back("xmlns:inkscape", kInkscapeNs);
+    if (used.sodipodi && !findAttribute(rootAttrs, "xmlns:sodipodi"))
+        rootAttrs.emplace_back("xmlns:sodipodi", kSodipodiNs);
     markup_.open(root.name());
-    const Markup::Hole rootAttributes = markup_.startTagHole();
+    markup_.attributes(rootAttrs);
     for (pugi::xml_node n : root.children()) markup_.node(n);
     const Computed ctx = computeStyle(rootAttrs, Computed{}, kind_, percentBase(), &sheet_, "svg");
     const Lookup find = [this](ArtId id) { return doc_.find(id); };
@@ -862,15 +889,8 @@ void Exporter::run() {
         markup_.node(n);
         markup_.text("\n");
     }
-
-    if (needInkscape_ && !findAttribute(rootAttrs, "xmlns:inkscape")) {
-        rootAttrs.emplace_back("xmlns:inkscape", kInkscapeNs);
-    }
-    if (needSodipodi_ && !findAttribute(rootAttrs, "xmlns:sodipodi")) {
-        rootAttrs.emplace_back("xmlns:sodipodi", kSodipodiNs);
-    }
-    markup_.fillStartTag(rootAttributes, rootAttrs);
     writePendingData();
+    markup_.finish();
 }
 
 // Writes to an open file through a buffer of its own; keeps the first error.
@@ -964,15 +984,13 @@ Result<Done> writeAtomically(const std::filesystem::path& path, std::string_view
 
 Result<std::string> exportSvgText(const Document& document, const ExportOptions& options) {
     try {
-        Exporter ex(document, options);
-        ex.run();
         struct Text : pugi::xml_writer {
             std::string text;
             void write(const void* data, std::size_t size) override {
                 text.append(static_cast<const char*>(data), size);
             }
         } out;
-        ex.print(out);
+        Exporter(document, options).run(out);
         return std::move(out.text);
     } catch (const Failure& f) {
         return Error{f.message};
@@ -981,14 +999,14 @@ Result<std::string> exportSvgText(const Document& document, const ExportOptions&
 
 Result<Done> exportSvg(const Document& document, const std::filesystem::path& path,
                        const ExportOptions& options) {
-    // Printed straight into the file: the text of a large drawing is never held whole.
-    Exporter ex(document, options);
+    // Written into the file as it goes: the text of a large drawing is never held whole. Art
+    // that cannot be written fails the export, and its file is removed.
     try {
-        ex.run();
+        return writeAtomically(
+            path, [&](pugi::xml_writer& out) { Exporter(document, options).run(out); });
     } catch (const Failure& f) {
         return Error{path.string() + ": " + f.message};
     }
-    return writeAtomically(path, [&ex](pugi::xml_writer& out) { ex.print(out); });
 }
 
 double printedPrecision(const Document& document) {

@@ -1,5 +1,6 @@
 #include "svg/markup.h"
 
+#include <algorithm>
 #include <array>
 
 namespace qv::svg::detail {
@@ -7,9 +8,6 @@ namespace qv::svg::detail {
 namespace {
 
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-
-// What a character becomes: itself (an empty text) or a reference.
-using Escapes = std::array<std::string_view, 256>;
 
 // "&#NN;", as pugixml writes control characters: always two digits.
 constexpr std::array<std::array<char, 6>, 32> kControlReferences = [] {
@@ -20,35 +18,51 @@ constexpr std::array<std::array<char, 6>, 32> kControlReferences = [] {
     return refs;
 }();
 
+// The characters that do not stand for themselves, and what each becomes. A NUL is one of
+// them: values are C strings to pugixml, so the text ends there.
+struct Escapes {
+    std::array<bool, 256> special{};
+    std::array<std::string_view, 256> reference{};
+};
+
 constexpr Escapes escapes(bool attribute) {
     Escapes table{};
-    for (unsigned c = 1; c < 32; ++c) {
+    const auto set = [&table](unsigned char c, std::string_view reference) {
+        table.special[c] = true;
+        table.reference[c] = reference;
+    };
+    set(0, "");
+    for (unsigned char c = 1; c < 32; ++c) {
         if (!attribute && (c == '\t' || c == '\n' || c == '\r')) continue;
-        table[c] = std::string_view(kControlReferences[c].data(), 5);
+        set(c, std::string_view(kControlReferences[c].data(), 5));
     }
-    table['&'] = "&amp;";
-    table['<'] = "&lt;";
+    set('&', "&amp;");
+    set('<', "&lt;");
     if (attribute)
-        table['"'] = "&quot;";
+        set('"', "&quot;");
     else
-        table['>'] = "&gt;";
+        set('>', "&gt;");
     return table;
 }
 
 constexpr Escapes kAttributeEscapes = escapes(true);
 constexpr Escapes kTextEscapes = escapes(false);
 
+// Runs of plain characters are found four at a time and appended whole.
 void appendEscaped(std::string& out, std::string_view text, const Escapes& table) {
-    // Values are C strings to pugixml: the text ends at a NUL.
-    text = text.substr(0, text.find('\0'));
-    std::size_t plain = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::string_view ref = table[static_cast<unsigned char>(text[i])];
-        if (ref.empty()) continue;
-        out.append(text.substr(plain, i - plain)).append(ref);
-        plain = i + 1;
+    const auto special = [&table](char c) { return table.special[static_cast<unsigned char>(c)]; };
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* run = p;
+        while (end - p >= 4 && !special(p[0]) && !special(p[1]) && !special(p[2]) && !special(p[3]))
+            p += 4;
+        while (p < end && !special(*p)) ++p;
+        out.append(run, static_cast<std::size_t>(p - run));
+        if (p == end || *p == '\0') return;
+        out.append(table.reference[static_cast<unsigned char>(*p)]);
+        ++p;
     }
-    out.append(text.substr(plain));
 }
 
 // Collects what pugixml prints of a node.
@@ -62,14 +76,6 @@ struct Append : pugi::xml_writer {
 
 }  // namespace
 
-void appendEscapedAttribute(std::string& out, std::string_view value) {
-    appendEscaped(out, value, kAttributeEscapes);
-}
-
-void Markup::newPiece() {
-    pieces_.emplace_back();
-}
-
 void Markup::enterContent() {
     if (open_.empty() || open_.back().content) return;
     open_.back().content = true;
@@ -79,8 +85,8 @@ void Markup::enterContent() {
 void Markup::open(std::string_view name) {
     enterContent();
     if (current().size() >= kPieceBytes) {
-        newPiece();
-        current().reserve(kPieceBytes);
+        pieces_.emplace_back().reserve(kPieceBytes);
+        if (sink_) flush();
     }
     current().append("<").append(name);
     open_.push_back({std::string(name), false});
@@ -95,18 +101,9 @@ void Markup::attribute(std::string_view name, std::string_view value) {
 
 Markup::Hole Markup::attributeHole(std::string_view name) {
     current().append(" ").append(name).append("=\"");
-    pieces_.emplace_back();
-    const Hole hole = pieces_.size() - 1;
-    newPiece();
+    holes_.push_back({pieces_.size() - 1, current().size(), std::string(), false});
     current() += '"';
-    return hole;
-}
-
-Markup::Hole Markup::startTagHole() {
-    pieces_.emplace_back();
-    const Hole hole = pieces_.size() - 1;
-    newPiece();
-    return hole;
+    return holes_.size() - 1;
 }
 
 void Markup::text(std::string_view data) {
@@ -130,25 +127,48 @@ void Markup::close() {
     open_.pop_back();
 }
 
-void Markup::fillAttribute(Hole hole, std::string_view value) {
-    pieces_[hole].clear();
-    appendEscaped(pieces_[hole], value, kAttributeEscapes);
+void Markup::fillAttribute(Hole hole, std::string value) {
+    Slot& slot = holes_[hole];
+    const bool plain = std::none_of(value.begin(), value.end(), [](char c) {
+        return kAttributeEscapes.special[static_cast<unsigned char>(c)];
+    });
+    if (plain)
+        slot.value = std::move(value);
+    else
+        appendEscaped(slot.value, value, kAttributeEscapes);
+    slot.filled = true;
+    while (firstOpen_ < holes_.size() && holes_[firstOpen_].filled) ++firstOpen_;
 }
 
-void Markup::fillStartTag(Hole hole,
-                          const std::vector<std::pair<std::string, std::string>>& attrs) {
-    std::string& out = pieces_[hole];
-    out.clear();
-    for (const auto& [name, value] : attrs) {
-        out.append(" ").append(name).append("=\"");
-        appendEscaped(out, value, kAttributeEscapes);
-        out += '"';
+void Markup::writePieces(std::size_t end, pugi::xml_writer& out, bool release) {
+    std::size_t hole = writtenHoles_;
+    for (std::size_t i = written_; i < end; ++i) {
+        std::string& piece = pieces_[i];
+        std::size_t from = 0;
+        for (; hole < holes_.size() && holes_[hole].piece == i; ++hole) {
+            Slot& slot = holes_[hole];
+            out.write(piece.data() + from, slot.offset - from);
+            out.write(slot.value.data(), slot.value.size());
+            from = slot.offset;
+            if (release) std::string().swap(slot.value);
+        }
+        if (from < piece.size()) out.write(piece.data() + from, piece.size() - from);
+        if (release) std::string().swap(piece);
+    }
+    if (release) {
+        written_ = std::max(written_, end);
+        writtenHoles_ = hole;
     }
 }
 
-void Markup::writeTo(pugi::xml_writer& out) const {
-    for (const std::string& piece : pieces_)
-        if (!piece.empty()) out.write(piece.data(), piece.size());
+void Markup::flush() {
+    const std::size_t end =
+        firstOpen_ < holes_.size() ? holes_[firstOpen_].piece : pieces_.size() - 1;
+    writePieces(end, *sink_, true);
+}
+
+void Markup::finish() {
+    if (sink_) writePieces(pieces_.size(), *sink_, true);
 }
 
 }  // namespace qv::svg::detail

@@ -8,8 +8,10 @@
 // "/>" when nothing was written inside it. Parsed nodes (kept XML) are printed by pugixml.
 //
 // Some text is known only after what follows it: an attribute whose value comes later (path
-// data formatted in batches) or the rest of a start tag (the root element's attributes). Such
-// a place is a hole, filled before the text is written out.
+// data formatted in batches). Such a place is a hole, filled before the text is written out.
+//
+// The text goes to a writer as it is complete (up to the first hole not yet filled), about a
+// megabyte at a time, when one is given; otherwise it is kept until writeTo.
 #pragma once
 
 #include <pugixml.hpp>
@@ -26,6 +28,11 @@ class Markup {
   public:
     using Hole = std::size_t;
 
+    // Hands the text to `out` as it is complete; finish() writes the rest. `out` must outlive
+    // the writing.
+    void streamTo(pugi::xml_writer& out) { sink_ = &out; }
+    void finish();
+
     // "<name", the start of an element inside the open one; attributes follow.
     void open(std::string_view name);
     // An attribute of the element just opened (before anything is written inside it).
@@ -35,8 +42,6 @@ class Markup {
     }
     // An attribute whose value is filled in later.
     Hole attributeHole(std::string_view name);
-    // The rest of the start tag just opened, filled in later (" name=\"value\"" ...).
-    Hole startTagHole();
     // Character data inside the open element.
     void text(std::string_view data);
     // A parsed node inside the open element (or at the top level), printed by pugixml.
@@ -46,13 +51,11 @@ class Markup {
     // Ends the innermost open element.
     void close();
 
-    // Fills a hole: an attribute hole with the value (escaped here), a start-tag hole with
-    // attributes as attribute() writes them.
-    void fillAttribute(Hole hole, std::string_view value);
-    void fillStartTag(Hole hole, const std::vector<std::pair<std::string, std::string>>& attrs);
+    // Fills a hole with the value (escaped here; taken as it is when it needs no escape).
+    void fillAttribute(Hole hole, std::string value);
 
-    // The whole text, holes filled, to `out`.
-    void writeTo(pugi::xml_writer& out) const;
+    // The text not handed to a writer yet, every hole filled, to `out`.
+    void writeTo(pugi::xml_writer& out) { writePieces(pieces_.size(), out, false); }
 
   private:
     struct Element {
@@ -62,14 +65,24 @@ class Markup {
     // Ends the start tag of the innermost open element before its first content.
     void enterContent();
     std::string& current() { return pieces_.back(); }
-    void newPiece();
+    // Writes the pieces before `end` (their holes filled) to `out`, from the first one not
+    // written yet; with `release`, they count as written and their memory is given back.
+    void writePieces(std::size_t end, pugi::xml_writer& out, bool release);
+    void flush();  // the complete pieces before the first open hole, to the writer
 
-    // Text in pieces of up to about a megabyte; a hole is a piece of its own.
-    std::vector<std::string> pieces_{std::string()};
+    // A place in the text whose value comes later.
+    struct Slot {
+        std::size_t piece, offset;
+        std::string value;
+        bool filled = false;
+    };
+    std::vector<std::string> pieces_{std::string()};  // the text, about a megabyte a piece
+    std::vector<Slot> holes_;                         // in the order of the text
+    std::size_t written_ = 0;                         // pieces gone to the writer
+    std::size_t writtenHoles_ = 0;                    // holes gone to the writer
+    std::size_t firstOpen_ = 0;                       // the first hole not filled yet
     std::vector<Element> open_;
+    pugi::xml_writer* sink_ = nullptr;
 };
-
-// `value` escaped as an attribute value, appended to `out`.
-void appendEscapedAttribute(std::string& out, std::string_view value);
 
 }  // namespace qv::svg::detail
