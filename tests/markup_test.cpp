@@ -74,7 +74,10 @@ TEST(Markup, EscapesEveryCharacterAsPugixmlPrintsIt) {
     Both both;
     both.open("svg:svg");
     for (int c = 1; c < 256; ++c) {
-        const std::string value = std::string("a") + static_cast<char>(c) + "b";
+        // Short, and long with the character anywhere in a word of eight bytes.
+        const std::string value = std::string("a") + static_cast<char>(c) + "b" +
+                                  std::string(static_cast<std::size_t>(c % 19), 'x') +
+                                  static_cast<char>(c) + std::string(20, 'y');
         both.open("e");
         both.attribute("x", value);
         both.attributeLater("y", value);

@@ -416,15 +416,24 @@ Document Importer::run(pugi::xml_document& xml) {
     if (localName(root.name()) != "svg" || svgLocal(root, scope) != "svg") {
         fail(root, "not an SVG document (root element <" + std::string(root.name()) + ">)");
     }
-    // Paint servers by id, to tell gradients from patterns.
-    for (pugi::xpath_node x : xml.select_nodes("//*[@id]")) {
-        servers_[x.node().attribute("id").value()] = x.node().name();
-    }
+    // Paint servers by id, to tell gradients from patterns, and the style sheets, in document
+    // order: one walk over the elements.
+    struct Gather : pugi::xml_tree_walker {
+        Importer& importer;
+        explicit Gather(Importer& importer) : importer(importer) {}
+        bool for_each(pugi::xml_node& n) override {
+            if (n.type() != pugi::node_element) return true;
+            if (pugi::xml_attribute id = n.attribute("id"))
+                importer.servers_[id.value()] = n.name();
+            // The local name: after the prefix's colon (npos + 1 is 0: the whole name).
+            const std::string_view name = n.name();
+            if (name.substr(name.find(':') + 1) == "style") importer.sheet_.add(textOf(n));
+            return true;
+        }
+    } gather(*this);
+    xml.traverse(gather);
     kind_ = [this](std::string_view id) { return serverKind(id); };
     pathData_ = PathDataAhead(root);
-    for (pugi::xpath_node x : xml.select_nodes("//*[local-name()='style']")) {
-        sheet_.add(textOf(x.node()));
-    }
 
     Document doc;
     for (ArtId layer : std::vector<ArtId>(doc.find(doc.root())->children)) doc.dispose(layer);

@@ -292,30 +292,38 @@ std::uint64_t avalanche(std::uint64_t x) {
 }
 }  // namespace
 
-GeometryKey::GeometryKey(const Matrix& m, Viewport viewport) : low_(kLowSeed), high_(kHighSeed) {
+GeometryKey::GeometryKey(const Matrix& m, Viewport viewport)
+    : low_{kLowSeed, kLowSeed + 1, kLowSeed + 2}, high_{kHighSeed, kHighSeed + 1, kHighSeed + 2} {
     for (double x : {m.a, m.b, m.c, m.d, m.e, m.f, viewport.width, viewport.height}) {
-        low_ = lowRound(low_, std::bit_cast<std::uint64_t>(x));
-        high_ = highRound(high_, std::bit_cast<std::uint64_t>(x));
+        low_[0] = lowRound(low_[0], std::bit_cast<std::uint64_t>(x));
+        high_[0] = highRound(high_[0], std::bit_cast<std::uint64_t>(x));
     }
 }
 
 void GeometryKey::add(std::span<const doc::Segment> segments, bool closed) {
-    std::uint64_t low = low_, high = high_;
+    auto [l0, l1, l2] = low_;
+    auto [h0, h1, h2] = high_;
     const std::uint64_t head = static_cast<std::uint64_t>(segments.size()) << 1 | (closed ? 1 : 0);
-    low = lowRound(low, head);
-    high = highRound(high, head);
+    l0 = lowRound(l0, head);
+    h0 = highRound(h0, head);
+    const auto pair = [](std::uint64_t& low, std::uint64_t& high, doc::Point p) {
+        const auto h = std::bit_cast<std::uint64_t>(p.h), v = std::bit_cast<std::uint64_t>(p.v);
+        low = lowRound(lowRound(low, h), v);
+        high = highRound(highRound(high, h), v);
+    };
     for (const doc::Segment& s : segments) {
-        for (double x : {s.p.h, s.p.v, s.in.h, s.in.v, s.out.h, s.out.v}) {
-            low = lowRound(low, std::bit_cast<std::uint64_t>(x));
-            high = highRound(high, std::bit_cast<std::uint64_t>(x));
-        }
+        pair(l0, h0, s.p);
+        pair(l1, h1, s.in);
+        pair(l2, h2, s.out);
     }
-    low_ = low;
-    high_ = high;
+    low_ = {l0, l1, l2};
+    high_ = {h0, h1, h2};
 }
 
 doc::ReadKey GeometryKey::result() const {
-    doc::ReadKey key{avalanche(low_), avalanche(high_ ^ rotl(low_, 17))};
+    const std::uint64_t low = lowRound(lowRound(low_[0], low_[1]), low_[2]);
+    const std::uint64_t high = highRound(highRound(high_[0], high_[1]), high_[2]);
+    doc::ReadKey key{avalanche(low), avalanche(high ^ rotl(low, 17))};
     if (!key.set()) key.low = 1;  // zero stands for no key
     return key;
 }

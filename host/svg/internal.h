@@ -3,6 +3,7 @@
 // kept attributes exactly as the importer did.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -52,7 +53,9 @@ class GeometryKey {
     doc::ReadKey result() const;
 
   private:
-    std::uint64_t low_, high_;
+    // Three lanes a half, each taking two of a segment's six numbers: independent chains of
+    // multiplications, which the processor runs side by side.
+    std::array<std::uint64_t, 3> low_, high_;
 };
 
 // The handles that path data cannot hold (an open subpath's first incoming and last

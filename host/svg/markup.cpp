@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace qv::svg::detail {
 
@@ -48,15 +50,32 @@ constexpr Escapes escapes(bool attribute) {
 constexpr Escapes kAttributeEscapes = escapes(true);
 constexpr Escapes kTextEscapes = escapes(false);
 
-// Runs of plain characters are found four at a time and appended whole.
+// Whether one of the eight bytes of `w` is special in an attribute value: below 0x20 (NUL
+// included), '&', '<' or '"'. A byte equal to c is a zero byte of w ^ c·0x01…01, and
+// (x − 0x01…01) & ~x & 0x80…80 is nonzero exactly when x has a zero byte; likewise
+// (w − 0x20…20) & ~w & 0x80…80 when w has a byte below 0x20.
+bool specialInAttribute(std::uint64_t w) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+    const auto hasZero = [](std::uint64_t x) { return (x - ones) & ~x & high; };
+    return (((w - 0x20 * ones) & ~w & high) | hasZero(w ^ ('&' * ones)) |
+            hasZero(w ^ ('<' * ones)) | hasZero(w ^ ('"' * ones))) != 0;
+}
+
+// Runs of plain characters are appended whole; in attribute values (nearly all the text) they
+// are found eight bytes at a time.
 void appendEscaped(std::string& out, std::string_view text, const Escapes& table) {
     const auto special = [&table](char c) { return table.special[static_cast<unsigned char>(c)]; };
+    const bool attribute = &table == &kAttributeEscapes;
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {
         const char* run = p;
-        while (end - p >= 4 && !special(p[0]) && !special(p[1]) && !special(p[2]) && !special(p[3]))
-            p += 4;
+        if (attribute) {
+            for (std::uint64_t w; end - p >= 8; p += 8) {
+                std::memcpy(&w, p, sizeof w);
+                if (specialInAttribute(w)) break;
+            }
+        }
         while (p < end && !special(*p)) ++p;
         out.append(run, static_cast<std::size_t>(p - run));
         if (p == end || *p == '\0') return;
