@@ -149,6 +149,40 @@ LayerNamespaces layerAttributes(const Art& a, Attributes& attrs) {
     return used;
 }
 
+// Coordinates a filter wrote in single precision print as the decimals it meant, before they
+// go back into the element's own coordinate system (`inv`, from artwork coordinates).
+doc::Point placeInElement(doc::Point p, const Matrix& inv) {
+    return inv.apply(doc::Point{shortestSingle(p.h), shortestSingle(p.v)});
+}
+
+void placeInElement(std::vector<doc::Segment>& segments, const Matrix& inv) {
+    for (doc::Segment& s : segments) {
+        s.p = placeInElement(s.p, inv);
+        s.in = placeInElement(s.in, inv);
+        s.out = placeInElement(s.out, inv);
+    }
+}
+
+void placeInElement(std::vector<Subpath>& geometry, const Matrix& inv) {
+    for (Subpath& sp : geometry) placeInElement(sp.segments, inv);
+}
+
+// What endsText reads of the geometry (the closing, the first and the last segment of each
+// subpath), placed in the element as placeInElement places it.
+std::vector<Subpath> placedEnds(const std::vector<Subpath>& geometry, const Matrix& inv) {
+    std::vector<Subpath> ends;
+    ends.reserve(geometry.size());
+    for (const Subpath& sp : geometry) {
+        Subpath& e = ends.emplace_back();
+        e.closed = sp.closed;
+        if (sp.closed || sp.segments.empty()) continue;
+        e.segments.push_back(sp.segments.front());
+        if (sp.segments.size() > 1) e.segments.push_back(sp.segments.back());
+        placeInElement(e.segments, inv);
+    }
+    return ends;
+}
+
 // Whether kept XML's node can stand inside an element (a declaration or a document type
 // cannot: such a node is left out).
 bool fitsInElement(const pugi::xml_node& n) {
@@ -266,12 +300,13 @@ class Exporter {
     // will hold.
     struct PendingData {
         Markup::Hole d;
-        std::vector<Subpath> local;
+        std::vector<Subpath> geometry;  // in artwork coordinates
+        Matrix inv;                     // to the element's own
         std::size_t segments = 0;
     };
     static constexpr std::size_t kBatchSegments = 1 << 16;     // a batch (about 3 MB of text)
     static constexpr std::size_t kParallelSegments = 1 << 13;  // a batch worth the threads
-    void deferPathData(Markup::Hole d, std::vector<Subpath> local);
+    void deferPathData(Markup::Hole d, std::vector<Subpath> geometry, const Matrix& inv);
     void writePendingData();
     std::vector<PendingData> pending_;
     std::size_t pendingSegments_ = 0;
@@ -344,7 +379,8 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
                      sameGeometry(read, current));
     }
     Attributes attrs;
-    std::vector<Subpath> newGeometry;  // the new geometry in the element's own coordinates
+    std::vector<Subpath> newGeometry;  // the new geometry, in artwork coordinates until placed
+    std::optional<Matrix> inv;         // from artwork coordinates to the element's own
     // New path data is formatted in batches on the cores, after its element is made; only an
     // envelope's content needs its text at once, to read it back.
     const bool deferData = !(envelopeDepth_ > 0 && !inWarped_);
@@ -352,7 +388,7 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
         attrs = kept;
     } else {
         bool dropTransform = false;
-        std::optional<Matrix> inv = (ctm * own).inverse();
+        inv = (ctm * own).inverse();
         if (!inv) {
             dropTransform = true;
             inv = ctm.inverse();
@@ -360,23 +396,15 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
         }
         newGeometry.reserve(current.size());
         for (const HeldSubpath& sp : current) newGeometry.push_back({*sp.segments, sp.closed});
-        for (Subpath& sp : newGeometry) {
-            for (doc::Segment& s : sp.segments) {
-                // Coordinates a filter wrote in single precision print as the decimals it
-                // meant, before they go back into the element's own coordinate system.
-                auto local = [&](doc::Point p) {
-                    return inv->apply(doc::Point{shortestSingle(p.h), shortestSingle(p.v)});
-                };
-                s.p = local(s.p);
-                s.in = local(s.in);
-                s.out = local(s.out);
-            }
-        }
+        // Deferred data is placed in its batch, on the cores; the recorded end handles are
+        // placed here, the same way.
+        if (!deferData) placeInElement(newGeometry, *inv);
+        std::string ends =
+            endsText(deferData ? placedEnds(newGeometry, *inv) : newGeometry, decimals_);
         // The new path data takes the place of the first geometry attribute; the other kept
         // attributes are copied (the old path data is not).
         bool placed = false;
         std::string d = deferData ? std::string() : writePathData(newGeometry, decimals_);
-        std::string ends = endsText(newGeometry, decimals_);
         attrs.reserve(kept.size() + 1);
         auto place = [&] {
             attrs.emplace_back("d", std::move(d));
@@ -433,14 +461,14 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
     if (opt_.artKeys) markup_.attribute("data-qv-art", std::to_string(a.id));
     if (!a.opaqueXml.empty()) writeKept(a);
     markup_.close();
-    if (dataHole) deferPathData(*dataHole, std::move(newGeometry));
+    if (dataHole) deferPathData(*dataHole, std::move(newGeometry), *inv);
 }
 
-void Exporter::deferPathData(Markup::Hole d, std::vector<Subpath> local) {
+void Exporter::deferPathData(Markup::Hole d, std::vector<Subpath> geometry, const Matrix& inv) {
     std::size_t segments = 1;
-    for (const Subpath& sp : local) segments += sp.segments.size();
+    for (const Subpath& sp : geometry) segments += sp.segments.size();
     pendingSegments_ += segments;
-    pending_.push_back({d, std::move(local), segments});
+    pending_.push_back({d, std::move(geometry), inv, segments});
     if (pendingSegments_ >= kBatchSegments) writePendingData();
 }
 
@@ -449,8 +477,10 @@ void Exporter::writePendingData() {
     const auto segments = [this](std::size_t i) { return pending_[i].segments; };
     sys::splitWork(pending_.size(), pendingSegments_ >= kParallelSegments ? sys::coreCount() : 1,
                    segments, [&](std::size_t from, std::size_t to) {
-                       for (std::size_t i = from; i < to; ++i)
-                           texts[i] = writePathData(pending_[i].local, decimals_);
+                       for (std::size_t i = from; i < to; ++i) {
+                           placeInElement(pending_[i].geometry, pending_[i].inv);
+                           texts[i] = writePathData(pending_[i].geometry, decimals_);
+                       }
                    });
     for (std::size_t i = 0; i < pending_.size(); ++i)
         markup_.fillAttribute(pending_[i].d, std::move(texts[i]));
