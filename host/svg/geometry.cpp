@@ -673,7 +673,8 @@ bool appendRounded(std::string& out, double v, int dec) {
         t = std::fill_n(t, decimals - len, '0');
         t = std::copy_n(digits, len, t);
     }
-    out.append(text, t);
+    // Pointer and length: the form with two pointers goes through the general replace.
+    out.append(text, static_cast<std::size_t>(t - text));
     return true;
 #else
     (void)out;
@@ -709,7 +710,7 @@ void appendNumber(std::string& out, double v, int decimals) {
         out.push_back('0');
         return;
     }
-    out.append(buf, last);
+    out.append(buf, static_cast<std::size_t>(last - buf));
 }
 
 std::string formatNumber(double v, int decimals) {

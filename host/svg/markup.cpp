@@ -61,6 +61,18 @@ bool specialInAttribute(std::uint64_t w) {
             hasZero(w ^ ('<' * ones)) | hasZero(w ^ ('"' * ones))) != 0;
 }
 
+// Whether an attribute value needs no escape, eight bytes at a time.
+bool plainAttribute(std::string_view value) {
+    std::size_t i = 0;
+    for (std::uint64_t w; i + 8 <= value.size(); i += 8) {
+        std::memcpy(&w, value.data() + i, sizeof w);
+        if (specialInAttribute(w)) return false;
+    }
+    for (; i < value.size(); ++i)
+        if (kAttributeEscapes.special[static_cast<unsigned char>(value[i])]) return false;
+    return true;
+}
+
 // Runs of plain characters are appended whole; in attribute values (nearly all the text) they
 // are found eight bytes at a time.
 void appendEscaped(std::string& out, std::string_view text, const Escapes& table) {
@@ -148,10 +160,7 @@ void Markup::close() {
 
 void Markup::fillAttribute(Hole hole, std::string value) {
     Slot& slot = holes_[hole];
-    const bool plain = std::none_of(value.begin(), value.end(), [](char c) {
-        return kAttributeEscapes.special[static_cast<unsigned char>(c)];
-    });
-    if (plain)
+    if (plainAttribute(value))
         slot.value = std::move(value);
     else
         appendEscaped(slot.value, value, kAttributeEscapes);
