@@ -91,8 +91,21 @@ class Importer {
 
     static Attributes attributesOf(pugi::xml_node e) {
         Attributes a;
+        a.reserve(
+            static_cast<std::size_t>(std::distance(e.attributes_begin(), e.attributes_end())));
         for (pugi::xml_attribute at : e.attributes()) a.emplace_back(at.name(), at.value());
         return a;
+    }
+    // The prefixes in scope inside `e`: `outer` itself (no copy) when `e` declares none.
+    static const Scope& scopeIn(pugi::xml_node e, const Scope& outer, std::optional<Scope>& own) {
+        for (pugi::xml_attribute at : e.attributes()) {
+            const std::string_view n = at.name();
+            if (n == "xmlns" || n.rfind("xmlns:", 0) == 0) {
+                own = scopeOf(e, outer);
+                return *own;
+            }
+        }
+        return outer;
     }
     static Scope scopeOf(pugi::xml_node e, Scope scope) {
         for (pugi::xml_attribute at : e.attributes()) {
@@ -277,7 +290,8 @@ Node Importer::shape(pugi::xml_node e, const std::string& local, const Computed&
 
 std::optional<Node> Importer::element(pugi::xml_node e, const Computed& ctx, const Matrix& ctm,
                                       const Scope& parentScope) {
-    const Scope scope = scopeOf(e, parentScope);
+    std::optional<Scope> declared;
+    const Scope& scope = scopeIn(e, parentScope, declared);
     const std::string local = svgLocal(e, scope);
     if (isShapeElement(local)) return shape(e, local, ctx, ctm);
     if (local != "g" && local != "a") return opaque(e, ctm);
@@ -454,7 +468,8 @@ Document Importer::run(pugi::xml_document& xml) {
     for (pugi::xml_node n : root.children()) {
         if (blankText(n)) continue;
         const bool isElement = n.type() == pugi::node_element;
-        const Scope inner = isElement ? scopeOf(n, scope) : scope;
+        std::optional<Scope> declared;
+        const Scope& inner = isElement ? scopeIn(n, scope, declared) : scope;
         const std::string local = isElement ? svgLocal(n, inner) : std::string();
         if (local == "defs" && n.attribute("data-qv-symbols")) {
             readSymbols(n, ctx, inner, doc);
