@@ -150,4 +150,24 @@ TEST(Markup, StreamedTextStopsAtTheFirstOpenHole) {
     EXPECT_NE(sink.text.find(R"(<path d="M 0,0"/>)"), std::string::npos);
 }
 
+// Text that is nearly all filled holes (a drawing whose every path has new data) goes to the
+// writer as it grows too, instead of being held to the end.
+TEST(Markup, FilledHolesAreStreamedAsTheyGrow) {
+    Text sink;
+    Markup markup;
+    markup.streamTo(sink);
+    markup.open("svg");
+    for (int i = 0; i < 3000; ++i) {
+        markup.open("path");
+        const Markup::Hole hole = markup.attributeHole("d");
+        markup.close();
+        markup.fillAttribute(hole, std::string(1000, 'M'));
+    }
+    EXPECT_GT(sink.text.size(), std::size_t{2} << 20);
+    markup.close();
+    markup.finish();
+    EXPECT_EQ(sink.text.size(), 3000 * (std::string(R"(<path d=""/>)").size() + 1000) +
+                                    std::string("<svg></svg>").size());
+}
+
 }  // namespace

@@ -115,8 +115,11 @@ void Markup::enterContent() {
 
 void Markup::open(std::string_view name) {
     enterContent();
-    if (current().size() >= kPieceBytes) {
+    // A new piece after about a megabyte of text, the values of the holes filled since
+    // included (path data can be nearly all of it).
+    if (current().size() + filledBytes_ >= kPieceBytes) {
         pieces_.emplace_back().reserve(kPieceBytes);
+        filledBytes_ = 0;
         if (sink_) flush();
     }
     current().append("<").append(name);
@@ -165,6 +168,7 @@ void Markup::fillAttribute(Hole hole, std::string value) {
     else
         appendEscaped(slot.value, value, kAttributeEscapes);
     slot.filled = true;
+    filledBytes_ += slot.value.size();
     while (firstOpen_ < holes_.size() && holes_[firstOpen_].filled) ++firstOpen_;
 }
 

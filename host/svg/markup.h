@@ -81,6 +81,7 @@ class Markup {
     std::size_t written_ = 0;                         // pieces gone to the writer
     std::size_t writtenHoles_ = 0;                    // holes gone to the writer
     std::size_t firstOpen_ = 0;                       // the first hole not filled yet
+    std::size_t filledBytes_ = 0;                     // in holes filled since the last piece
     std::vector<Element> open_;
     pugi::xml_writer* sink_ = nullptr;
 };
