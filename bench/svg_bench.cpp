@@ -100,15 +100,19 @@ void BM_ImportDrawing(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
-// Every path's geometry changed, so that all path data is written anew.
-void BM_ExportDrawing(benchmark::State& state) {
+// Exports an imported drawing again and again. With `change`, every anchor has moved first, so
+// that all path data is written anew; without, every element is written back from what it
+// was read with (a file opened and saved again).
+void exportDrawing(benchmark::State& state, bool change) {
     auto doc = svg::importSvgText(drawing(static_cast<int>(state.range(0)), 100), "bench.svg");
     if (!doc) {
         state.SkipWithError(doc.error().message.c_str());
         return;
     }
-    for (qv::doc::ArtId id : doc->walk(doc->root()))
-        for (qv::doc::Segment& s : doc->modify(id).segments) s.p.h += 0.5;
+    if (change) {
+        for (qv::doc::ArtId id : doc->walk(doc->root()))
+            for (qv::doc::Segment& s : doc->modify(id).segments) s.p.h += 0.5;
+    }
     std::size_t bytes = 0;
     for (auto _ : state) {
         auto text = svg::exportSvgText(*doc);
@@ -118,21 +122,11 @@ void BM_ExportDrawing(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
-// Nothing changed: every element is written back from what it was read with (a file
-// opened and saved again).
+void BM_ExportDrawing(benchmark::State& state) {
+    exportDrawing(state, true);
+}
 void BM_ExportUnchangedDrawing(benchmark::State& state) {
-    auto doc = svg::importSvgText(drawing(static_cast<int>(state.range(0)), 100), "bench.svg");
-    if (!doc) {
-        state.SkipWithError(doc.error().message.c_str());
-        return;
-    }
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        auto text = svg::exportSvgText(*doc);
-        if (!text) state.SkipWithError(text.error().message.c_str());
-        bytes += text ? text->size() : 0;
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    exportDrawing(state, false);
 }
 
 }  // namespace
