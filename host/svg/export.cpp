@@ -1,8 +1,10 @@
 // Writing the document as SVG. An element read from a file is written back from its kept
 // attributes; the exporter reads those attributes again exactly as the importer did and
-// compares the result with the document: an unchanged element comes out as it went in,
-// a changed style touches only the properties that differ, changed geometry becomes new
-// path data. New art gets fresh ids; copies that carry another art's id too.
+// compares the result with the document (a path whose geometry still has the fingerprint the
+// importer kept needs no reading): an unchanged element comes out as it went in, a changed
+// style touches only the properties that differ, changed geometry becomes new path data. New
+// art gets fresh ids; copies that carry another art's id too. The text goes into the file
+// element by element as it is written.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
