@@ -1,11 +1,13 @@
 // Reading SVG into the document.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -597,22 +599,31 @@ Result<Document> importSvg(const std::filesystem::path& path) {
         type != std::filesystem::file_type::fifo) {
         return Error{path.string() + ": cannot read the file: it is not a regular file"};
     }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int err = errno;
-        return Error{path.string() +
-                     ": cannot read the file: " + (err ? std::strerror(err) : "cannot open it")};
-    }
-    // Read straight into one string of the file's size (a stream buffer and its copy would
-    // hold the file twice).
+    const auto failed = [&path](int err) {
+        return Error{path.string() + ": cannot read the file: " + std::strerror(err)};
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failed(errno);
+    const struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    // Read straight into one string of the file's size, one byte more to see its end at once
+    // (a pipe's text grows as it comes).
     std::string text;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (!ec) text.reserve(static_cast<std::size_t>(size));
-    char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-        text.append(chunk, static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return Error{path.string() + ": cannot read the file"};
+    struct stat info {};
+    const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    text.resize(sized ? static_cast<std::size_t>(info.st_size) + 1 : std::size_t{1} << 16);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == text.size()) text.resize(2 * text.size());
+        const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failed(errno);
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    text.resize(used);
     return importBuffer(text, path.string());
 }
 
