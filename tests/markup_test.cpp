@@ -50,10 +50,10 @@ class Both {
             l.attribute.set_value(l.value.c_str());
             markup_.fillAttribute(l.hole, l.value);
         }
-        Text printed, written;
+        markup_.finish();
+        Text printed;
         for (pugi::xml_node n : tree_.children()) n.print(printed, "", pugi::format_raw);
-        markup_.writeTo(written);
-        return {printed.text, written.text};
+        return {printed.text, written_.text};
     }
 
   private:
@@ -64,7 +64,8 @@ class Both {
     };
     pugi::xml_document tree_;
     pugi::xml_node at_;
-    Markup markup_;
+    Text written_;
+    Markup markup_{written_};
     std::vector<Later> later_;
 };
 
@@ -126,8 +127,7 @@ TEST(Markup, NestingAndLargeDocumentsMatchPugixml) {
 // and comes out whole in the end.
 TEST(Markup, StreamedTextStopsAtTheFirstOpenHole) {
     Text sink;
-    Markup markup;
-    markup.streamTo(sink);
+    Markup markup(sink);
     markup.open("svg");
     const auto element = [&markup](int i) {
         markup.open("path");
@@ -154,8 +154,7 @@ TEST(Markup, StreamedTextStopsAtTheFirstOpenHole) {
 // writer as it grows too, instead of being held to the end.
 TEST(Markup, FilledHolesAreStreamedAsTheyGrow) {
     Text sink;
-    Markup markup;
-    markup.streamTo(sink);
+    Markup markup(sink);
     markup.open("svg");
     for (int i = 0; i < 3000; ++i) {
         markup.open("path");

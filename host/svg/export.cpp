@@ -185,6 +185,14 @@ std::vector<Subpath> placedEnds(const std::vector<Subpath>& geometry, const Matr
     return ends;
 }
 
+// Kept XML (an opaque art's element, a shape's content) parsed as a fragment: whole, blank text
+// and comments included, to be written out again; parse_default is enough to look into it.
+bool parseKept(const std::string& xml, pugi::xml_document& frag,
+               unsigned flags = pugi::parse_full | pugi::parse_ws_pcdata) {
+    return frag.load_buffer(xml.data(), xml.size(), flags | pugi::parse_fragment,
+                            pugi::encoding_utf8);
+}
+
 // Whether kept XML's node can stand inside an element (a declaration or a document type
 // cannot: such a node is left out).
 bool fitsInElement(const pugi::xml_node& n) {
@@ -202,9 +210,11 @@ bool fitsInElement(const pugi::xml_node& n) {
 
 class Exporter {
   public:
-    Exporter(const Document& doc, const ExportOptions& opt) : doc_(doc), opt_(opt) {}
-    // Writes the SVG text to `out` as it goes; throws Failure for art that cannot be written.
-    void run(pugi::xml_writer& out);
+    // The text goes to `out` as it is written.
+    Exporter(const Document& doc, const ExportOptions& opt, pugi::xml_writer& out)
+        : doc_(doc), opt_(opt), markup_(out) {}
+    // Writes the SVG text; throws Failure for art that cannot be written.
+    void run();
 
   private:
     [[noreturn]] void fail(const Art& a, const std::string& what) const {
@@ -367,17 +377,18 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
     Matrix own;
     std::string err;
     if (!elementTransform(kept, own, &err)) own = Matrix{};
+    const Matrix toArtwork = ctm * own;
+    const Viewport viewport{frame_.width, frame_.height};
     // Unchanged: the geometry is what the kept attributes read as here. Its fingerprint as
     // read tells most unchanged elements without reading their data again.
     bool unchanged = false;
     if (!opt_.rewriteAllPaths && !a.svgElement.empty() &&
-        !startDiffers(a.svgElement, kept, ctm * own, current)) {
-        const Viewport viewport{frame_.width, frame_.height};
-        GeometryKey key(ctm * own, viewport);
+        !startDiffers(a.svgElement, kept, toArtwork, current)) {
+        GeometryKey key(toArtwork, viewport);
         for (const HeldSubpath& sp : current) key.add(*sp.segments, sp.closed);
         std::vector<Subpath> read;
         unchanged = a.svgReadKey.same(key.result()) ||
-                    (shapeGeometry(a.svgElement, kept, ctm * own, viewport, read, nullptr) &&
+                    (shapeGeometry(a.svgElement, kept, toArtwork, viewport, read, nullptr) &&
                      sameGeometry(read, current));
     }
     Attributes attrs;
@@ -385,12 +396,13 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
     std::optional<Matrix> inv;         // from artwork coordinates to the element's own
     // New path data is formatted in batches on the cores, after its element is made; only an
     // envelope's content needs its text at once, to read it back.
-    const bool deferData = !(envelopeDepth_ > 0 && !inWarped_);
+    const bool readBack = envelopeDepth_ > 0 && !inWarped_;
+    const bool deferData = !readBack;
     if (unchanged) {
         attrs = kept;
     } else {
         bool dropTransform = false;
-        inv = (ctm * own).inverse();
+        inv = toArtwork.inverse();
         if (!inv) {
             dropTransform = true;
             inv = ctm.inverse();
@@ -441,12 +453,11 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
     want.blendMode = a.blendMode;
     applyStyle(attrs, ctx, want, kind_, percentBase(), decimals_, isNew, &sheet_, local);
     setId(attrs, idFor(a, "path", attrs, isNew));
-    if (envelopeDepth_ > 0 && !inWarped_) {
+    if (readBack) {
         Matrix written;
         if (!elementTransform(attrs, written, nullptr)) written = Matrix{};
         std::vector<Subpath> back;
-        if (shapeGeometry(local, attrs, ctm * written, {frame_.width, frame_.height}, back,
-                          nullptr)) {
+        if (shapeGeometry(local, attrs, ctm * written, viewport, back, nullptr)) {
             readBack_[&a] = std::move(back);
         }
     }
@@ -492,20 +503,14 @@ void Exporter::writePendingData() {
 
 void Exporter::writeKept(const Art& a) {
     pugi::xml_document frag;
-    const unsigned flags = pugi::parse_full | pugi::parse_ws_pcdata | pugi::parse_fragment;
-    if (!frag.load_buffer(a.opaqueXml.data(), a.opaqueXml.size(), flags, pugi::encoding_utf8)) {
-        fail(a, "its kept XML does not parse");
-    }
+    if (!parseKept(a.opaqueXml, frag)) fail(a, "its kept XML does not parse");
     for (pugi::xml_node n : frag.children())
         if (fitsInElement(n)) markup_.node(n);
 }
 
 void Exporter::writeOpaque(const Art& a, const Matrix& ctm, int depth) {
     pugi::xml_document frag;
-    const unsigned flags = pugi::parse_full | pugi::parse_ws_pcdata | pugi::parse_fragment;
-    if (!frag.load_buffer(a.opaqueXml.data(), a.opaqueXml.size(), flags, pugi::encoding_utf8)) {
-        fail(a, "its kept XML does not parse");
-    }
+    if (!parseKept(a.opaqueXml, frag)) fail(a, "its kept XML does not parse");
     Matrix was;
     const std::string* f = findAttribute(*a.svgAttributes, kOpaqueFrame);
     const bool moved = f && parseMatrixText(*f, was) && !(was == ctm);
@@ -721,11 +726,7 @@ void Exporter::warpedCopy(const Art& a, const Lookup& find, const warp::Warp& w,
         case ArtType::Opaque: {
             // Text, images and the like cannot be warped: drawn as they are, without ids.
             pugi::xml_document frag;
-            const unsigned flags = pugi::parse_full | pugi::parse_ws_pcdata | pugi::parse_fragment;
-            if (!frag.load_buffer(a.opaqueXml.data(), a.opaqueXml.size(), flags,
-                                  pugi::encoding_utf8)) {
-                return;
-            }
+            if (!parseKept(a.opaqueXml, frag)) return;
             for (pugi::xpath_node x : frag.select_nodes("descendant-or-self::*[@id]"))
                 x.node().remove_attribute("id");
             std::ostringstream os;
@@ -757,8 +758,7 @@ void Exporter::warpedCopy(const Art& a, const Lookup& find, const warp::Warp& w,
     }
 }
 
-void Exporter::run(pugi::xml_writer& out) {
-    markup_.streamTo(out);
+void Exporter::run() {
     // Ids in use, so that fresh ones differ from all of them.
     std::vector<ArtId> all = doc_.walk(doc_.root());
     for (ArtId id : all) {
@@ -776,10 +776,7 @@ void Exporter::run(pugi::xml_writer& out) {
         const Art* a = doc_.find(id);
         if (!a || a->opaqueXml.empty()) continue;
         pugi::xml_document frag;
-        if (!frag.load_buffer(a->opaqueXml.data(), a->opaqueXml.size(),
-                              pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8)) {
-            continue;
-        }
+        if (!parseKept(a->opaqueXml, frag, pugi::parse_default)) continue;
         for (pugi::xpath_node x : frag.select_nodes("//*[@id]")) {
             servers_[x.node().attribute("id").value()] = x.node().name();
         }
@@ -790,8 +787,7 @@ void Exporter::run(pugi::xml_writer& out) {
         if (!a) return;
         if (a->type == ArtType::Opaque && !a->opaqueXml.empty()) {
             pugi::xml_document frag;
-            if (frag.load_buffer(a->opaqueXml.data(), a->opaqueXml.size(),
-                                 pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8)) {
+            if (parseKept(a->opaqueXml, frag, pugi::parse_default)) {
                 for (pugi::xpath_node x :
                      frag.select_nodes("descendant-or-self::*[local-name()='style']")) {
                     sheet_.add(textOf(x.node()));
@@ -1022,7 +1018,7 @@ Result<std::string> exportSvgText(const Document& document, const ExportOptions&
                 text.append(static_cast<const char*>(data), size);
             }
         } out;
-        Exporter(document, options).run(out);
+        Exporter(document, options, out).run();
         return std::move(out.text);
     } catch (const Failure& f) {
         return Error{f.message};
@@ -1035,7 +1031,7 @@ Result<Done> exportSvg(const Document& document, const std::filesystem::path& pa
     // that cannot be written fails the export, and its file is removed.
     try {
         return writeAtomically(
-            path, [&](pugi::xml_writer& out) { Exporter(document, options).run(out); });
+            path, [&](pugi::xml_writer& out) { Exporter(document, options, out).run(); });
     } catch (const Failure& f) {
         return Error{path.string() + ": " + f.message};
     }

@@ -1,6 +1,5 @@
 #include "svg/markup.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -61,38 +60,27 @@ bool specialInAttribute(std::uint64_t w) {
             hasZero(w ^ ('<' * ones)) | hasZero(w ^ ('"' * ones))) != 0;
 }
 
-// Whether an attribute value needs no escape, eight bytes at a time.
-bool plainAttribute(std::string_view value) {
+// The length of the run of characters at the start of `text` that stand for themselves.
+// Attribute text (nearly all of a drawing) is scanned eight bytes at a time.
+std::size_t plainRun(std::string_view text, const Escapes& table) {
     std::size_t i = 0;
-    for (std::uint64_t w; i + 8 <= value.size(); i += 8) {
-        std::memcpy(&w, value.data() + i, sizeof w);
-        if (specialInAttribute(w)) return false;
+    if (&table == &kAttributeEscapes) {
+        for (std::uint64_t w; i + 8 <= text.size(); i += 8) {
+            std::memcpy(&w, text.data() + i, sizeof w);
+            if (specialInAttribute(w)) break;
+        }
     }
-    for (; i < value.size(); ++i)
-        if (kAttributeEscapes.special[static_cast<unsigned char>(value[i])]) return false;
-    return true;
+    while (i < text.size() && !table.special[static_cast<unsigned char>(text[i])]) ++i;
+    return i;
 }
 
-// Runs of plain characters are appended whole; in attribute values (nearly all the text) they
-// are found eight bytes at a time.
 void appendEscaped(std::string& out, std::string_view text, const Escapes& table) {
-    const auto special = [&table](char c) { return table.special[static_cast<unsigned char>(c)]; };
-    const bool attribute = &table == &kAttributeEscapes;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const char* run = p;
-        if (attribute) {
-            for (std::uint64_t w; end - p >= 8; p += 8) {
-                std::memcpy(&w, p, sizeof w);
-                if (specialInAttribute(w)) break;
-            }
-        }
-        while (p < end && !special(*p)) ++p;
-        out.append(run, static_cast<std::size_t>(p - run));
-        if (p == end || *p == '\0') return;
-        out.append(table.reference[static_cast<unsigned char>(*p)]);
-        ++p;
+    while (!text.empty()) {
+        const std::size_t plain = plainRun(text, table);
+        out.append(text.substr(0, plain));
+        if (plain == text.size() || text[plain] == '\0') return;
+        out.append(table.reference[static_cast<unsigned char>(text[plain])]);
+        text.remove_prefix(plain + 1);
     }
 }
 
@@ -120,7 +108,8 @@ void Markup::open(std::string_view name) {
     if (current().size() + filledBytes_ >= kPieceBytes) {
         pieces_.emplace_back().reserve(kPieceBytes);
         filledBytes_ = 0;
-        if (sink_) flush();
+        // What is complete goes out: the pieces before the one of the first hole not filled.
+        writePieces(firstOpen_ < holes_.size() ? holes_[firstOpen_].piece : pieces_.size() - 1);
     }
     current().append("<").append(name);
     open_.push_back({std::string(name), false});
@@ -163,7 +152,7 @@ void Markup::close() {
 
 void Markup::fillAttribute(Hole hole, std::string value) {
     Slot& slot = holes_[hole];
-    if (plainAttribute(value))
+    if (plainRun(value, kAttributeEscapes) == value.size())
         slot.value = std::move(value);
     else
         appendEscaped(slot.value, value, kAttributeEscapes);
@@ -172,35 +161,25 @@ void Markup::fillAttribute(Hole hole, std::string value) {
     while (firstOpen_ < holes_.size() && holes_[firstOpen_].filled) ++firstOpen_;
 }
 
-void Markup::writePieces(std::size_t end, pugi::xml_writer& out, bool release) {
-    std::size_t hole = writtenHoles_;
-    for (std::size_t i = written_; i < end; ++i) {
-        std::string& piece = pieces_[i];
+void Markup::writePieces(std::size_t end) {
+    for (; written_ < end; ++written_) {
+        std::string& piece = pieces_[written_];
         std::size_t from = 0;
-        for (; hole < holes_.size() && holes_[hole].piece == i; ++hole) {
-            Slot& slot = holes_[hole];
-            out.write(piece.data() + from, slot.offset - from);
-            out.write(slot.value.data(), slot.value.size());
+        for (; writtenHoles_ < holes_.size() && holes_[writtenHoles_].piece == written_;
+             ++writtenHoles_) {
+            Slot& slot = holes_[writtenHoles_];
+            out_.write(piece.data() + from, slot.offset - from);
+            out_.write(slot.value.data(), slot.value.size());
             from = slot.offset;
-            if (release) std::string().swap(slot.value);
+            std::string().swap(slot.value);
         }
-        if (from < piece.size()) out.write(piece.data() + from, piece.size() - from);
-        if (release) std::string().swap(piece);
+        if (from < piece.size()) out_.write(piece.data() + from, piece.size() - from);
+        std::string().swap(piece);
     }
-    if (release) {
-        written_ = std::max(written_, end);
-        writtenHoles_ = hole;
-    }
-}
-
-void Markup::flush() {
-    const std::size_t end =
-        firstOpen_ < holes_.size() ? holes_[firstOpen_].piece : pieces_.size() - 1;
-    writePieces(end, *sink_, true);
 }
 
 void Markup::finish() {
-    if (sink_) writePieces(pieces_.size(), *sink_, true);
+    writePieces(pieces_.size());
 }
 
 }  // namespace qv::svg::detail

@@ -10,8 +10,8 @@
 // Some text is known only after what follows it: an attribute whose value comes later (path
 // data formatted in batches). Such a place is a hole, filled before the text is written out.
 //
-// The text goes to a writer as it is complete (up to the first hole not yet filled), about a
-// megabyte at a time, when one is given; otherwise it is kept until writeTo.
+// The text goes to its writer as it is complete (up to the first hole not yet filled), about a
+// megabyte at a time; finish() writes the rest.
 #pragma once
 
 #include <pugixml.hpp>
@@ -28,9 +28,9 @@ class Markup {
   public:
     using Hole = std::size_t;
 
-    // Hands the text to `out` as it is complete; finish() writes the rest. `out` must outlive
-    // the writing.
-    void streamTo(pugi::xml_writer& out) { sink_ = &out; }
+    // The text goes to `out`, which must outlive the writing.
+    explicit Markup(pugi::xml_writer& out) : out_(out) {}
+    // Writes what is left, every hole filled.
     void finish();
 
     // "<name", the start of an element inside the open one; attributes follow.
@@ -54,9 +54,6 @@ class Markup {
     // Fills a hole with the value (escaped here; taken as it is when it needs no escape).
     void fillAttribute(Hole hole, std::string value);
 
-    // The text not handed to a writer yet, every hole filled, to `out`.
-    void writeTo(pugi::xml_writer& out) { writePieces(pieces_.size(), out, false); }
-
   private:
     struct Element {
         std::string name;
@@ -65,10 +62,9 @@ class Markup {
     // Ends the start tag of the innermost open element before its first content.
     void enterContent();
     std::string& current() { return pieces_.back(); }
-    // Writes the pieces before `end` (their holes filled) to `out`, from the first one not
-    // written yet; with `release`, they count as written and their memory is given back.
-    void writePieces(std::size_t end, pugi::xml_writer& out, bool release);
-    void flush();  // the complete pieces before the first open hole, to the writer
+    // Writes the pieces before `end` (their holes filled), from the first one not written
+    // yet, and gives their memory back.
+    void writePieces(std::size_t end);
 
     // A place in the text whose value comes later.
     struct Slot {
@@ -83,7 +79,7 @@ class Markup {
     std::size_t firstOpen_ = 0;                       // the first hole not filled yet
     std::size_t filledBytes_ = 0;                     // in holes filled since the last piece
     std::vector<Element> open_;
-    pugi::xml_writer* sink_ = nullptr;
+    pugi::xml_writer& out_;
 };
 
 }  // namespace qv::svg::detail
