@@ -494,6 +494,46 @@ TEST(PathData, SinglePrecisionValuesReadAsTheirShortestDecimal) {
     EXPECT_EQ(svg::shortestSingle(29.899), 29.899);
 }
 
+// An anchor is smooth when its handles stand out of it on one line, to a relative 1e-9 of
+// their lengths: checked on both sides of that bound, across sizes from the tiny to the
+// huge, and for handles of very different lengths.
+TEST(PathData, AnchorsAreSmoothOnlyWithinTheBoundOfAStraightLine) {
+    const struct {
+        double turn;  // of the outgoing handle against the incoming direction, radians
+        bool corner;
+    } turns[] = {{0, false},        {0.5e-9, false}, {0.98e-9, false}, {1.02e-9, true},
+                 {2e-9, true},      {1e-6, true},    {0.5, true},      {std::numbers::pi, true},
+                 {-0.98e-9, false}, {-1.02e-9, true}};
+    const double sizes[] = {1e-90, 1e-7, 1, 3.5e4, 1e60};
+    for (const auto& t : turns) {
+        for (double in : sizes) {
+            for (double out : {in, in * 1e3, in * 1e-5}) {
+                const Point p{12.5, -7.25};
+                const double a = 0.3;  // direction of the incoming handle's line
+                Subpath sp;
+                sp.segments.push_back(
+                    {p,
+                     {p.h - in * std::cos(a), p.v - in * std::sin(a)},
+                     {p.h + out * std::cos(a + t.turn), p.v + out * std::sin(a + t.turn)},
+                     false});
+                svg::setCorners(sp);
+                // Sizes whose handles vanish against the anchor's coordinates stand apart.
+                const doc::Segment& s = sp.segments.front();
+                if (s.in == s.p || s.out == s.p) {
+                    EXPECT_TRUE(s.corner);
+                    continue;
+                }
+                const double ax = s.p.h - s.in.h, ay = s.p.v - s.in.v;
+                const double bx = s.out.h - s.p.h, by = s.out.v - s.p.v;
+                const double sine = (ax * by - ay * bx) / (std::hypot(ax, ay) * std::hypot(bx, by));
+                if (std::fabs(std::fabs(sine) - 1e-9) < 1e-11) continue;  // too near to call
+                EXPECT_EQ(s.corner, std::fabs(sine) > 1e-9 || t.turn > 3)
+                    << "turn " << t.turn << " in " << in << " out " << out;
+            }
+        }
+    }
+}
+
 // --- Transforms --------------------------------------------------------------------------
 
 TEST(Transforms, NestedTransformsAreBakedIntoArtworkCoordinates) {

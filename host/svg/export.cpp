@@ -73,9 +73,9 @@ bool sameGeometry(const std::vector<Subpath>& a, std::span<const HeldSubpath> b)
 
 // Whether a path element's data certainly reads as other geometry than `current`: its first
 // anchor or that anchor's outgoing handle differ. Only the first two commands are read (the
-// later ones and a closing command change neither), so a changed path is told from an
-// unchanged one without reading all its data again; equal starts leave the answer to the
-// whole comparison.
+// later ones, a closing command and the recorded end handles change neither), so a changed
+// path is told from an unchanged one without reading all its data again; equal starts leave
+// the answer to the whole comparison.
 bool startDiffers(std::string_view element, const Attributes& attrs, const Matrix& toArtwork,
                   std::span<const HeldSubpath> current) {
     if (localName(element) != "path" || current.empty() || current.front().segments->empty())
@@ -87,19 +87,18 @@ bool startDiffers(std::string_view element, const Attributes& attrs, const Matri
     int commands = 0;
     for (; end < d->size(); ++end) {
         const char c = (*d)[end];
-        if (std::isalpha(static_cast<unsigned char>(c)) && c != 'e' && c != 'E' && ++commands == 3)
-            break;
+        if (isAsciiLetter(c) && c != 'e' && c != 'E' && ++commands == 3) break;
     }
     if (end == d->size()) return false;  // short data: the whole comparison is as quick
-    const Attributes start{{"d", d->substr(0, end)}};
-    std::vector<Subpath> read;
-    if (!shapeGeometry(element, start, toArtwork, {0, 0}, read, nullptr) || read.empty() ||
+    thread_local std::vector<Subpath> read;
+    if (!parsePathData(std::string_view(*d).substr(0, end), read, nullptr) || read.empty() ||
         read.front().segments.size() < 2) {
         return false;
     }
+    // Placed as the whole data is placed in artwork coordinates.
     const doc::Segment& a = read.front().segments.front();
     const doc::Segment& b = current.front().segments->front();
-    return !(a.p == b.p && a.out == b.out);
+    return !(toArtwork.apply(a.p) == b.p && toArtwork.apply(a.out) == b.out);
 }
 
 // Ids written as id="..." inside kept XML.
@@ -382,13 +381,13 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
     // Unchanged: the geometry is what the kept attributes read as here. Its fingerprint as
     // read tells most unchanged elements without reading their data again.
     bool unchanged = false;
-    if (!opt_.rewriteAllPaths && !a.svgElement.empty() &&
-        !startDiffers(a.svgElement, kept, toArtwork, current)) {
+    if (!opt_.rewriteAllPaths && !a.svgElement.empty()) {
         GeometryKey key(toArtwork, viewport);
         for (const HeldSubpath& sp : current) key.add(*sp.segments, sp.closed);
         std::vector<Subpath> read;
         unchanged = a.svgReadKey.same(key.result()) ||
-                    (shapeGeometry(a.svgElement, kept, toArtwork, viewport, read, nullptr) &&
+                    (!startDiffers(a.svgElement, kept, toArtwork, current) &&
+                     shapeGeometry(a.svgElement, kept, toArtwork, viewport, read, nullptr) &&
                      sameGeometry(read, current));
     }
     Attributes attrs;

@@ -239,7 +239,7 @@ std::optional<Matrix> parseTransform(std::string_view text, std::string* error) 
     sc.skipWsp();
     while (!sc.done()) {
         std::string name;
-        while (std::isalpha(static_cast<unsigned char>(sc.peek()))) {
+        while (isAsciiLetter(sc.peek())) {
             name += sc.peek();
             sc.advance();
         }
@@ -385,7 +385,7 @@ bool parsePathData(std::string_view d, std::vector<Subpath>& out, std::string* e
     if (sc.done()) return true;
     while (!sc.done()) {
         const char ch = sc.peek();
-        const bool explicitCmd = std::isalpha(static_cast<unsigned char>(ch));
+        const bool explicitCmd = isAsciiLetter(ch);
         if (explicitCmd) {
             sc.advance();
             cmd = ch;
@@ -398,8 +398,8 @@ bool parsePathData(std::string_view d, std::vector<Subpath>& out, std::string* e
         }
         if (prev == 0 && cmd != 'M' && cmd != 'm')
             return fail("path data must start with a moveto");
-        const bool rel = std::islower(static_cast<unsigned char>(cmd));
-        const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(cmd)));
+        const bool rel = cmd >= 'a' && cmd <= 'z';
+        const char up = rel ? static_cast<char>(cmd - ('a' - 'A')) : cmd;
         const Point base = rel ? cur : Point{0, 0};
         double v[7];
         switch (up) {
@@ -505,13 +505,33 @@ bool parsePathData(std::string_view d, std::vector<Subpath>& out, std::string* e
 
 void setCorners(Subpath& sp) {
     for (Segment& s : sp.segments) {
-        // Smooth when (p − in) × (out − p) ≈ 0 and (p − in) · (out − p) > 0.
+        // Smooth when (p − in) × (out − p) ≈ 0 and (p − in) · (out − p) > 0:
+        // |a × b| <= 1e-9 · |a| · |b| and a · b > 0, with a = p − in and b = out − p.
         const double ax = s.p.h - s.in.h, ay = s.p.v - s.in.v;
         const double bx = s.out.h - s.p.h, by = s.out.v - s.p.v;
+        const double dot = ax * bx + ay * by;
+        if (!(dot > 0)) {  // opposed or square handles, or one on its anchor
+            s.corner = true;
+            continue;
+        }
+        const double cross = ax * by - ay * bx;
+        // Squared, the lengths need no root: (a × b)² against 1e-18 · |a|² · |b|². Where the
+        // two sides are within a percent of each other (far beyond their rounding errors),
+        // or out of the range where the squares are exact enough, the lengths decide.
+        const double squares = (ax * ax + ay * ay) * (bx * bx + by * by);
+        const double crossSquared = cross * cross;
+        if (squares > 1e-200 && squares < 1e300) {
+            if (crossSquared < 0.99e-18 * squares) {
+                s.corner = false;
+                continue;
+            }
+            if (crossSquared > 1.01e-18 * squares) {
+                s.corner = true;
+                continue;
+            }
+        }
         const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
-        const bool smooth = la > 0 && lb > 0 && std::fabs(ax * by - ay * bx) <= 1e-9 * la * lb &&
-                            ax * bx + ay * by > 0;
-        s.corner = !smooth;
+        s.corner = !(la > 0 && lb > 0 && std::fabs(cross) <= 1e-9 * la * lb);
     }
 }
 
@@ -555,13 +575,23 @@ double shortestSingle(double v) {
     // for the least k, which is also the double that decimal reads as (one correctly rounded
     // division of exact values). Reading it as a float goes through that double, which
     // rounds as the decimal itself unless the double lies exactly halfway between floats.
+    //
+    // A decimal reads as `f` only within half a float step u of it. So k whose nearest
+    // decimal lies further than that, |round(v · 10^k) − v · 10^k| > u/2 · 10^k, are passed
+    // over without the division; the margin of 2^-10 covers the rounding of the product and
+    // of the decimal read, each below 2^-28 u here.
     const double mag = std::fabs(v);
     if (mag >= 1e-4 && mag < 8388608.0) {
+        const auto exponent = (std::bit_cast<std::uint32_t>(f) >> 23) & 0xffu;  // a normal f
+        const double step = std::bit_cast<double>(std::uint64_t{exponent + 873} << 52);  // u
+        const double reach = 0.5 * step * (1 + 1.0 / 1024);
         for (int k = 0; k <= 15; ++k) {
             const double product = v * kTensToFifteen[k];
             if (!(std::fabs(product) < 2251799813685248.0)) break;  // 2^51
             const double scaled = roundToNearest(product);
             if (scaled == 0) continue;
+            // Exact: scaled and product are within a factor of two of each other.
+            if (std::fabs(product - scaled) > reach * kTensToFifteen[k]) continue;
             const double d = scaled / kTensToFifteen[k];
             if (static_cast<float>(d) != f) continue;
             if (halfwayBetweenFloats(d)) break;

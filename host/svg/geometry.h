@@ -38,6 +38,12 @@ struct Subpath {
     friend bool operator==(const Subpath&, const Subpath&) = default;
 };
 
+// An ASCII letter, what the C library's isalpha says in the "C" locale, without the call:
+// the letters of path data, transforms and units are ASCII whatever the locale.
+constexpr bool isAsciiLetter(char c) {
+    return static_cast<unsigned char>((static_cast<unsigned char>(c) | 0x20u) - 'a') < 26;
+}
+
 // Parses path data into subpaths, in the path's own coordinates. Lines keep their handles
 // on the anchors; quadratic curves become the equal cubics; elliptical arcs become cubics
 // of at most a quarter turn each. A subpath closed on a point equal (to rounding) to its start

@@ -21,9 +21,15 @@ std::string_view trim(std::string_view s) {
     return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
+// ASCII lower case, as the C library's tolower gives it in the "C" locale, without the call:
+// names and keywords of CSS are ASCII whatever the locale.
+char asciiLower(char ch) {
+    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + ('a' - 'A')) : ch;
+}
+
 std::string lower(std::string_view s) {
     std::string r(s);
-    for (char& ch : r) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (char& ch : r) ch = asciiLower(ch);
     return r;
 }
 
@@ -187,7 +193,7 @@ Color rgb8(unsigned r, unsigned g, unsigned b) {
 
 int hexDigit(char ch) {
     if (ch >= '0' && ch <= '9') return ch - '0';
-    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    ch = asciiLower(ch);
     if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
     return -1;
 }
