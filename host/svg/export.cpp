@@ -439,7 +439,8 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
     }
     const bool isNew = a.svgElement.empty();
     const std::string local = localName(name);
-    Computed want = computeStyle(attrs, ctx, kind_, percentBase(), &sheet_, local);
+    const Computed have = computeStyle(attrs, ctx, kind_, percentBase(), &sheet_, local);
+    Computed want = have;
     // A compound path paints with one style. It is the compound path's own; should only its
     // members' style have been changed, the first member's.
     const doc::Style* style = &a.style;
@@ -450,7 +451,7 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
     want.style = *style;
     want.opacity = a.opacity;
     want.blendMode = a.blendMode;
-    applyStyle(attrs, ctx, want, kind_, percentBase(), decimals_, isNew, &sheet_, local);
+    applyStyle(attrs, have, want, decimals_, isNew);
     setId(attrs, idFor(a, "path", attrs, isNew));
     if (readBack) {
         Matrix written;
@@ -558,11 +559,12 @@ void Exporter::writeContainer(const Art& a, const Lookup& find, const Computed& 
         attrs.emplace_back("data-qv-envelope-flags", std::to_string(a.warp.flags));
     }
     const std::string local = localName(name);
-    Computed want = computeStyle(attrs, ctx, kind_, percentBase(), &sheet_, local);
+    const Computed have = computeStyle(attrs, ctx, kind_, percentBase(), &sheet_, local);
+    Computed want = have;
     want.opacity = a.opacity;
     want.blendMode = a.blendMode;
     if (isLayer) want.displayNone = a.hidden;
-    applyStyle(attrs, ctx, want, kind_, percentBase(), decimals_, false, &sheet_, local);
+    applyStyle(attrs, have, want, decimals_, false);
     setId(attrs, idFor(a,
                        isLayer                       ? "layer"
                        : a.type == ArtType::Envelope ? "envelope"

@@ -748,12 +748,20 @@ bool sameStyle(const doc::Style& a, const doc::Style& b) {
 void applyStyle(Attributes& attrs, const Computed& parent, const Computed& want,
                 const PaintServerKind& serverKind, double percentBase, int decimals,
                 bool explicitPaints, const StyleSheet* sheet, std::string_view element) {
-    const Computed have = computeStyle(attrs, parent, serverKind, percentBase, sheet, element);
+    applyStyle(attrs, computeStyle(attrs, parent, serverKind, percentBase, sheet, element), want,
+               decimals, explicitPaints);
+}
+
+void applyStyle(Attributes& attrs, const Computed& have, const Computed& want, int decimals,
+                bool explicitPaints) {
+    // The style attribute is read at the first change (most elements keep theirs).
     Declarations decls;
-    if (const std::string* s = findAttribute(attrs, "style")) decls = parseDeclarations(*s);
     bool changed = false;
     auto set = [&](const std::string& name, std::string value) {
-        changed = true;
+        if (!changed) {
+            if (const std::string* s = findAttribute(attrs, "style")) decls = parseDeclarations(*s);
+            changed = true;
+        }
         for (auto it = decls.rbegin(); it != decls.rend(); ++it) {
             if (it->first == name) {
                 it->second = std::move(value);

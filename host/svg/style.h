@@ -81,6 +81,9 @@ void applyStyle(Attributes& attrs, const Computed& parent, const Computed& want,
                 const PaintServerKind& serverKind, double percentBase, int decimals,
                 bool explicitPaints, const StyleSheet* sheet = nullptr,
                 std::string_view element = {});
+// The same, for a caller that has `have`: what computeStyle(attrs, parent, ...) gives now.
+void applyStyle(Attributes& attrs, const Computed& have, const Computed& want, int decimals,
+                bool explicitPaints);
 
 bool sameColor(const doc::Color& a, const doc::Color& b);
 bool sameStyle(const doc::Style& a, const doc::Style& b);
