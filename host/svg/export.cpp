@@ -922,7 +922,9 @@ void Exporter::run() {
     markup_.finish();
 }
 
-// Writes to an open file through a buffer of its own; keeps the first error.
+// Writes to an open file through a buffer of its own; keeps the first error. The disk
+// starts on what is written while the rest is still being made, so that the final fsync
+// waits only for the last of it.
 class FileWriter : public pugi::xml_writer {
   public:
     explicit FileWriter(int fd) : fd_(fd) { buffer_.reserve(kChunk); }
@@ -955,11 +957,25 @@ class FileWriter : public pugi::xml_writer {
             }
             data += n;
             size -= static_cast<std::size_t>(n);
+            written_ += static_cast<std::size_t>(n);
         }
+        startWriteBack();
+    }
+    // Asks the kernel to begin writing out what has been written and not yet asked for; only
+    // a hint (it waits for nothing), so a system without it loses nothing but the head start.
+    void startWriteBack() {
+#if defined(__linux__)
+        if (written_ - askedUpTo_ < kChunk) return;
+        ::sync_file_range(fd_, static_cast<off_t>(askedUpTo_),
+                          static_cast<off_t>(written_ - askedUpTo_), SYNC_FILE_RANGE_WRITE);
+        askedUpTo_ = written_;
+#endif
     }
     int fd_;
     int error_ = 0;
     std::string buffer_;
+    std::size_t written_ = 0;    // bytes in the file
+    std::size_t askedUpTo_ = 0;  // bytes the kernel was asked to write out
 };
 
 // Writes what `print` prints to `path` through a temporary file in the same folder, so that
