@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 
 namespace qv::svg {
@@ -685,26 +686,42 @@ bool appendRounded(std::string& out, double v, int dec) {
         units /= 10;
         --decimals;
     }
-    char digits[24];
-    const auto [e, ec] = std::to_chars(digits, digits + sizeof digits, units);
-    const auto len = static_cast<std::size_t>(e - digits);
+    // Written from the last digit back, two at a time: the decimals (with the zeros that
+    // lead them, for a value below 1), the point, the whole part (at least "0"), the sign.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char text[48];
-    char* t = text;
-    if (std::signbit(v)) *t++ = '-';
-    if (decimals == 0) {
-        t = std::copy_n(digits, len, t);
-    } else if (len > decimals) {
-        t = std::copy_n(digits, len - decimals, t);
-        *t++ = '.';
-        t = std::copy_n(digits + len - decimals, decimals, t);
-    } else {
-        *t++ = '0';
-        *t++ = '.';
-        t = std::fill_n(t, decimals - len, '0');
-        t = std::copy_n(digits, len, t);
+    char* const end = text + sizeof text;
+    char* t = end;
+    const auto pair = [&t](std::uint64_t twoDigits) {
+        t -= 2;
+        std::memcpy(t, kPairs + 2 * twoDigits, 2);
+    };
+    for (std::size_t left = decimals; left > 0;) {
+        if (left >= 2) {
+            pair(units % 100);
+            units /= 100;
+            left -= 2;
+        } else {
+            *--t = static_cast<char>('0' + units % 10);
+            units /= 10;
+            left = 0;
+        }
     }
+    if (decimals > 0) *--t = '.';
+    while (units >= 100) {
+        pair(units % 100);
+        units /= 100;
+    }
+    if (units >= 10)
+        pair(units);
+    else
+        *--t = static_cast<char>('0' + units);
+    if (std::signbit(v)) *--t = '-';
     // Pointer and length: the form with two pointers goes through the general replace.
-    out.append(text, static_cast<std::size_t>(t - text));
+    out.append(t, static_cast<std::size_t>(end - t));
     return true;
 #else
     (void)out;
