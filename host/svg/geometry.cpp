@@ -634,12 +634,13 @@ int integerDigits(double mag) {
     return digits;
 }
 
-// Appends `v` rounded to `dec` decimals as printf's "%.*f" rounds it (the exact binary value,
-// ties to even), trailing zeros and a bare point dropped, "-0" as "0". With v = M · 2^E,
-// v · 10^dec = M · 5^dec · 2^(E + dec) is an exact 128-bit product shifted, so the rounding
-// needs no text. Returns false, appending nothing, where the count of 10^-dec units does
-// not fit in 64 bits (or v is not a finite normal number).
-bool appendRounded(std::string& out, double v, int dec) {
+// Writes `v` at `at` rounded to `dec` decimals as printf's "%.*f" rounds it (the exact binary
+// value, ties to even), trailing zeros and a bare point dropped, "-0" as "0"; returns the
+// end. With v = M · 2^E, v · 10^dec = M · 5^dec · 2^(E + dec) is an exact 128-bit product
+// shifted, so the rounding needs no text. Returns null, writing nothing, where the count of
+// 10^-dec units does not fit in 64 bits (or v is not a finite normal number). The text is at
+// most 22 characters (20 digits, the point and the sign), and 32 bytes at `at` are written.
+char* writeRounded(char* at, double v, int dec) {
 #ifdef __SIZEOF_INT128__
     using u128 = unsigned __int128;
     static constexpr std::array<std::uint64_t, 18> kFives = [] {
@@ -651,11 +652,11 @@ bool appendRounded(std::string& out, double v, int dec) {
         }
         return p;
     }();
-    if (dec < 0 || dec > 17) return false;
+    if (dec < 0 || dec > 17) return nullptr;
     const auto bits = std::bit_cast<std::uint64_t>(v);
     const int biased = static_cast<int>((bits >> 52) & 0x7ff);
     std::uint64_t units = 0;  // |v| in units of 10^-dec, rounded
-    if (biased == 0x7ff || (biased == 0 && (bits << 1) != 0)) return false;
+    if (biased == 0x7ff || (biased == 0 && (bits << 1) != 0)) return nullptr;
     if (biased != 0) {
         const std::uint64_t mantissa =
             (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
@@ -663,7 +664,7 @@ bool appendRounded(std::string& out, double v, int dec) {
         const int shift = biased - 1075 + dec;  // v · 10^dec = product · 2^shift
         u128 q;
         if (shift >= 0) {
-            if (shift > 10) return false;
+            if (shift > 10) return nullptr;
             q = product << shift;
         } else if (-shift >= 127) {
             q = 0;  // below half a unit: product < 2^93
@@ -674,12 +675,12 @@ bool appendRounded(std::string& out, double v, int dec) {
             const u128 half = static_cast<u128>(1) << (sh - 1);
             if (rest > half || (rest == half && (q & 1) != 0)) ++q;
         }
-        if ((q >> 64) != 0) return false;
+        if ((q >> 64) != 0) return nullptr;
         units = static_cast<std::uint64_t>(q);
     }
     if (units == 0) {
-        out.push_back('0');
-        return true;
+        *at = '0';
+        return at + 1;
     }
     auto decimals = static_cast<std::size_t>(dec);
     while (decimals > 0 && units % 10 == 0) {  // trailing zeros of the decimals
@@ -692,8 +693,10 @@ bool appendRounded(std::string& out, double v, int dec) {
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
-    char text[48];
-    char* const end = text + sizeof text;
+    // The text ends 32 bytes into a buffer of 64, so that a copy of 32 bytes from its start
+    // stays inside: one fixed move instead of a call.
+    char text[64];
+    char* const end = text + 32;
     char* t = end;
     const auto pair = [&t](std::uint64_t twoDigits) {
         t -= 2;
@@ -720,44 +723,45 @@ bool appendRounded(std::string& out, double v, int dec) {
     else
         *--t = static_cast<char>('0' + units);
     if (std::signbit(v)) *--t = '-';
-    // Pointer and length: the form with two pointers goes through the general replace.
-    out.append(t, static_cast<std::size_t>(end - t));
-    return true;
+    std::memcpy(at, t, 32);
+    return at + (end - t);
 #else
-    (void)out;
+    (void)at;
     (void)v;
     (void)dec;
-    return false;
+    return nullptr;
 #endif
 }
 
 }  // namespace
 
-void appendNumber(std::string& out, double v, int decimals) {
+char* writeNumber(char* at, double v, int decimals) {
     const double mag = std::fabs(v);
     const int dec = std::clamp(std::min(decimals, 15 - integerDigits(mag)), 0, 17);
     // Exact rounding in integers covers every number of a drawing; the text below remains
     // for magnitudes beyond 64 bits of decimal units and where 128-bit integers are missing.
-    if (appendRounded(out, v, dec)) return;
+    if (char* end = writeRounded(at, v, dec)) return end;
     // Fixed notation with `dec` decimals prints the digits printf's "%.*f" prints.
-    char buf[400];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, dec);
+    const auto [end, ec] = std::to_chars(at, at + kNumberRoom, v, std::chars_format::fixed, dec);
     if (ec != std::errc()) {  // only for magnitudes far beyond any drawing
-        char big[400];
-        std::snprintf(big, sizeof big, "%.*f", dec, v);
-        out.append(big);
-        return;
+        const int n = std::snprintf(at, kNumberRoom, "%.*f", dec, v);
+        return at + std::clamp(n, 0, static_cast<int>(kNumberRoom) - 1);
     }
     char* last = end;
-    if (std::find(buf, end, '.') != end) {
+    if (std::find(at, end, '.') != end) {
         while (last[-1] == '0') --last;
         if (last[-1] == '.') --last;
     }
-    if (last - buf == 2 && buf[0] == '-' && buf[1] == '0') {
-        out.push_back('0');
-        return;
+    if (last - at == 2 && at[0] == '-' && at[1] == '0') {
+        at[0] = '0';
+        return at + 1;
     }
-    out.append(buf, static_cast<std::size_t>(last - buf));
+    return last;
+}
+
+void appendNumber(std::string& out, double v, int decimals) {
+    char text[kNumberRoom];
+    out.append(text, static_cast<std::size_t>(writeNumber(text, v, decimals) - text));
 }
 
 std::string formatNumber(double v, int decimals) {
@@ -766,29 +770,69 @@ std::string formatNumber(double v, int decimals) {
     return s;
 }
 
+namespace {
+
+// Text made in a buffer of this thread's, kept from call to call, with room made before each
+// piece instead of checked for each character; the result is copied out at its size.
+class PathText {
+  public:
+    PathText() : buffer_(scratch()), at_(buffer_.data()), end_(at_ + buffer_.size()) {}
+    // Room for `n` more characters.
+    void room(std::size_t n) {
+        if (static_cast<std::size_t>(end_ - at_) >= n) return;
+        const auto used = static_cast<std::size_t>(at_ - buffer_.data());
+        buffer_.resize(std::max(2 * buffer_.size(), used + n));
+        at_ = buffer_.data() + used;
+        end_ = buffer_.data() + buffer_.size();
+    }
+    void put(char c) { *at_++ = c; }
+    void put(std::string_view s) {
+        std::memcpy(at_, s.data(), s.size());
+        at_ += s.size();
+    }
+    void number(double v, int decimals) { at_ = writeNumber(at_, v, decimals); }
+    bool empty() const { return at_ == buffer_.data(); }
+    std::string text() const {
+        return std::string(buffer_.data(), static_cast<std::size_t>(at_ - buffer_.data()));
+    }
+
+  private:
+    static std::vector<char>& scratch() {
+        thread_local std::vector<char> buffer(std::size_t{1} << 16);
+        return buffer;
+    }
+    std::vector<char>& buffer_;
+    char* at_;
+    char* end_;
+};
+
+}  // namespace
+
 std::string writePathData(const std::vector<Subpath>& subpaths, int decimals) {
-    std::string out;
-    std::size_t anchors = 0;
-    for (const Subpath& sp : subpaths) anchors += sp.segments.size() + 1;
-    out.reserve(anchors * 48);
+    PathText out;
+    // A point: two numbers, the comma and the blank and command before it.
+    constexpr std::size_t kPointRoom = 2 * kNumberRoom + 8;
     auto pt = [&](Point p) {
-        appendNumber(out, p.h, decimals);
-        out += ',';
-        appendNumber(out, p.v, decimals);
+        out.room(kPointRoom);
+        out.number(p.h, decimals);
+        out.put(',');
+        out.number(p.v, decimals);
     };
     // Every segment is a cubic, absolute: a straight one has its handles on its anchors.
     auto seg = [&](const Segment& a, const Segment& b) {
-        out += " C ";
+        out.room(4);
+        out.put(" C ");
         pt(a.out);
-        out += ' ';
+        out.put(' ');
         pt(b.in);
-        out += ' ';
+        out.put(' ');
         pt(b.p);
     };
     for (const Subpath& sp : subpaths) {
         if (sp.segments.empty()) continue;
-        if (!out.empty()) out += ' ';
-        out += "M ";
+        out.room(4);
+        if (!out.empty()) out.put(' ');
+        out.put("M ");
         pt(sp.segments.front().p);
         for (std::size_t i = 1; i < sp.segments.size(); ++i)
             seg(sp.segments[i - 1], sp.segments[i]);
@@ -798,10 +842,11 @@ std::string writePathData(const std::vector<Subpath>& subpaths, int decimals) {
             if (!(last.out == last.p && first.in == first.p)) {
                 seg(last, first);
             }
-            out += " Z";
+            out.room(2);
+            out.put(" Z");
         }
     }
-    return out;
+    return out.text();
 }
 
 }  // namespace qv::svg

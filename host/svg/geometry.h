@@ -3,6 +3,7 @@
 // the exporter prints.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +72,9 @@ void setCorners(Subpath& sp);
 std::string formatNumber(double v, int decimals);
 // The same text appended to `out`.
 void appendNumber(std::string& out, double v, int decimals);
+// The same text written at `at`, which has room for kNumberRoom characters; returns its end.
+inline constexpr std::size_t kNumberRoom = 400;
+char* writeNumber(char* at, double v, int decimals);
 // A value that is exactly a single-precision float (what a filter computed) as the double
 // of the shortest decimal that reads back as that float: 500.44 rather than 500.440002441.
 // Any other value is returned unchanged.
