@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <sstream>
@@ -944,6 +945,30 @@ TEST(Export, SinglePrecisionCoordinatesPrintAsTheirShortestDecimals) {
     auto text = svg::exportSvgText(d);
     ASSERT_TRUE(text);
     EXPECT_NE(text->find(R"(d="M 1,1 C 1,1 2.3,2.3 2.3,2.3")"), std::string::npos) << *text;
+}
+
+// A coordinate that is not a finite number, wherever it is in a path, fails the export with
+// a message that names the art; the same path with finite coordinates is written.
+TEST(Export, APathWithACoordinateThatIsNotFiniteIsRefused) {
+    const double bad[] = {std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN()};
+    for (double x : bad) {
+        for (int where = 0; where < 6; ++where) {
+            auto d = load(wrap(R"~(<path id="p" d="M 1,1 C 2,2 3,3 4,1 C 5,5 6,6 7,1"/>)~"));
+            doc::Segment& s = d.modify(byId(d, "p")->id).segments[2];
+            double* coordinates[] = {&s.p.h, &s.p.v, &s.in.h, &s.in.v, &s.out.h, &s.out.v};
+            *coordinates[where] = x;
+            const auto text = svg::exportSvgText(d);
+            ASSERT_FALSE(text) << x << " at " << where;
+            EXPECT_NE(text.error().message.find("(id \"p\"): a coordinate is not a finite number"),
+                      std::string::npos)
+                << text.error().message;
+        }
+    }
+    auto d = load(wrap(R"~(<path id="p" d="M 1,1 C 2,2 3,3 4,1"/>)~"));
+    d.modify(byId(d, "p")->id).segments[1].p.h = 1e30;
+    EXPECT_TRUE(svg::exportSvgText(d));
 }
 
 // A path is written anew when any of its points changed, wherever in its data the point

@@ -170,15 +170,15 @@ void placeInElement(std::vector<Subpath>& geometry, const Matrix& inv) {
 
 // What endsText reads of the geometry (the closing, the first and the last segment of each
 // subpath), placed in the element as placeInElement places it.
-std::vector<Subpath> placedEnds(const std::vector<Subpath>& geometry, const Matrix& inv) {
+std::vector<Subpath> placedEnds(std::span<const HeldSubpath> geometry, const Matrix& inv) {
     std::vector<Subpath> ends;
     ends.reserve(geometry.size());
-    for (const Subpath& sp : geometry) {
+    for (const HeldSubpath& sp : geometry) {
         Subpath& e = ends.emplace_back();
         e.closed = sp.closed;
-        if (sp.closed || sp.segments.empty()) continue;
-        e.segments.push_back(sp.segments.front());
-        if (sp.segments.size() > 1) e.segments.push_back(sp.segments.back());
+        if (sp.closed || sp.segments->empty()) continue;
+        e.segments.push_back(sp.segments->front());
+        if (sp.segments->size() > 1) e.segments.push_back(sp.segments->back());
         placeInElement(e.segments, inv);
     }
     return ends;
@@ -311,13 +311,14 @@ class Exporter {
     // will hold.
     struct PendingData {
         Markup::Hole d;
-        std::vector<Subpath> geometry;  // in artwork coordinates
-        Matrix inv;                     // to the element's own
+        std::vector<HeldSubpath> geometry;  // in artwork coordinates: the document's, or
+        std::vector<Subpath> own;           // a copy of art that ends before its batch
+        Matrix inv;                         // to the element's own
         std::size_t segments = 0;
     };
     static constexpr std::size_t kBatchSegments = 1 << 16;     // a batch (about 3 MB of text)
     static constexpr std::size_t kParallelSegments = 1 << 13;  // a batch worth the threads
-    void deferPathData(Markup::Hole d, std::vector<Subpath> geometry, const Matrix& inv);
+    void deferPathData(Markup::Hole d, std::vector<HeldSubpath> geometry, const Matrix& inv);
     void writePendingData();
     std::vector<PendingData> pending_;
     std::size_t pendingSegments_ = 0;
@@ -364,13 +365,15 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
             }
         }
     }
+    // x − x is 0 for a finite x and NaN otherwise: one test for a whole path.
+    double noise = 0;
     for (const HeldSubpath& sp : current) {
         for (const doc::Segment& s : *sp.segments) {
-            for (double x : {s.p.h, s.p.v, s.in.h, s.in.v, s.out.h, s.out.v}) {
-                if (!std::isfinite(x)) fail(a, "a coordinate is not a finite number");
-            }
+            noise += (s.p.h - s.p.h) + (s.p.v - s.p.v) + (s.in.h - s.in.h) + (s.in.v - s.in.v) +
+                     (s.out.h - s.out.h) + (s.out.v - s.out.v);
         }
     }
+    if (noise != 0) fail(a, "a coordinate is not a finite number");
     const Attributes& kept = *a.svgAttributes;
     std::string name = a.svgElement.empty() ? prefix_ + "path" : a.svgElement;
     Matrix own;
@@ -407,13 +410,18 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
             inv = ctm.inverse();
             if (!inv) fail(a, "its group's transform cannot be inverted");
         }
-        newGeometry.reserve(current.size());
-        for (const HeldSubpath& sp : current) newGeometry.push_back({*sp.segments, sp.closed});
-        // Deferred data is placed in its batch, on the cores; the recorded end handles are
-        // placed here, the same way.
-        if (!deferData) placeInElement(newGeometry, *inv);
-        std::string ends =
-            endsText(deferData ? placedEnds(newGeometry, *inv) : newGeometry, decimals_);
+        // Deferred data is read from the document, placed and formatted in its batch, on the
+        // cores; the recorded end handles (of open subpaths only) are placed here, the same way.
+        if (!deferData) {
+            newGeometry.reserve(current.size());
+            for (const HeldSubpath& sp : current) newGeometry.push_back({*sp.segments, sp.closed});
+            placeInElement(newGeometry, *inv);
+        }
+        const bool open = std::any_of(current.begin(), current.end(),
+                                      [](const HeldSubpath& sp) { return !sp.closed; });
+        std::string ends = !open       ? std::string()
+                           : deferData ? endsText(placedEnds(current, *inv), decimals_)
+                                       : endsText(newGeometry, decimals_);
         // The new path data takes the place of the first geometry attribute; the other kept
         // attributes are copied (the old path data is not).
         bool placed = false;
@@ -474,14 +482,24 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
     if (opt_.artKeys) markup_.attribute("data-qv-art", std::to_string(a.id));
     if (!a.opaqueXml.empty()) writeKept(a);
     markup_.close();
-    if (dataHole) deferPathData(*dataHole, std::move(newGeometry), *inv);
+    if (dataHole) deferPathData(*dataHole, std::move(current), *inv);
 }
 
-void Exporter::deferPathData(Markup::Hole d, std::vector<Subpath> geometry, const Matrix& inv) {
+void Exporter::deferPathData(Markup::Hole d, std::vector<HeldSubpath> geometry, const Matrix& inv) {
     std::size_t segments = 1;
-    for (const Subpath& sp : geometry) segments += sp.segments.size();
+    for (const HeldSubpath& sp : geometry) segments += sp.segments->size();
     pendingSegments_ += segments;
-    pending_.push_back({d, std::move(geometry), inv, segments});
+    // The warped view's art is drawn for this save only and is gone before the batch: its
+    // geometry is copied (the copies keep their place when the entry moves).
+    std::vector<Subpath> own;
+    if (inWarped_) {
+        own.reserve(geometry.size());
+        for (HeldSubpath& sp : geometry) {
+            own.push_back({*sp.segments, sp.closed});
+            sp.segments = &own.back().segments;
+        }
+    }
+    pending_.push_back({d, std::move(geometry), std::move(own), inv, segments});
     if (pendingSegments_ >= kBatchSegments) writePendingData();
 }
 
@@ -490,9 +508,18 @@ void Exporter::writePendingData() {
     const auto segments = [this](std::size_t i) { return pending_[i].segments; };
     sys::splitWork(pending_.size(), pendingSegments_ >= kParallelSegments ? sys::coreCount() : 1,
                    segments, [&](std::size_t from, std::size_t to) {
+                       // Each path is copied into room this thread keeps, then placed.
+                       std::vector<Subpath> placed;
                        for (std::size_t i = from; i < to; ++i) {
-                           placeInElement(pending_[i].geometry, pending_[i].inv);
-                           texts[i] = writePathData(pending_[i].geometry, decimals_);
+                           const std::vector<HeldSubpath>& held = pending_[i].geometry;
+                           placed.resize(held.size());
+                           for (std::size_t k = 0; k < held.size(); ++k) {
+                               placed[k].segments.assign(held[k].segments->begin(),
+                                                         held[k].segments->end());
+                               placed[k].closed = held[k].closed;
+                           }
+                           placeInElement(placed, pending_[i].inv);
+                           texts[i] = writePathData(placed, decimals_);
                        }
                    });
     for (std::size_t i = 0; i < pending_.size(); ++i)

@@ -346,13 +346,19 @@ void removeAttribute(Attributes& attrs, std::string_view name) {
 
 Declarations parseDeclarations(std::string_view style) {
     Declarations out;
-    std::string s(style);
-    // Drop /* comments */.
-    for (auto p = s.find("/*"); p != std::string::npos; p = s.find("/*", p)) {
-        const auto e = s.find("*/", p + 2);
-        s.erase(p, e == std::string::npos ? std::string::npos : e + 2 - p);
+    // Drop /* comments */ (in a copy; most styles have none and are read where they are).
+    std::string uncommented;
+    if (style.find("/*") != std::string_view::npos) {
+        uncommented = style;
+        std::string& s = uncommented;
+        for (auto p = s.find("/*"); p != std::string::npos; p = s.find("/*", p)) {
+            const auto e = s.find("*/", p + 2);
+            s.erase(p, e == std::string::npos ? std::string::npos : e + 2 - p);
+        }
+        style = uncommented;
     }
-    std::string_view rest(s);
+    out.reserve(static_cast<std::size_t>(std::count(style.begin(), style.end(), ';')) + 1);
+    std::string_view rest(style);
     while (!rest.empty()) {
         const auto semi = rest.find(';');
         std::string_view decl = rest.substr(0, semi);
