@@ -22,8 +22,10 @@ struct Slot {
 };
 
 constexpr std::size_t kSlots = 64;
-std::array<Slot, kSlots> gSlots;
-std::atomic<bool> gInstalled{false};
+// Zero in the program image (no code runs to set it up): a start that touched each slot
+// would fault in a page per slot, a quarter megabyte, in every run.
+constinit std::array<Slot, kSlots> gSlots{};
+constinit std::atomic<bool> gInstalled{false};
 // The thread that installed the handlers: the one that makes and moves the files.
 pthread_t gOwner;
 
