@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "svg/entities.h"
@@ -559,12 +560,12 @@ std::optional<std::string> resolveReferences(pugi::xml_document& xml, std::size_
 }
 
 // Parses `text` in place: the parse tree points into it, so the file is held once.
-Result<Document> importBuffer(std::string& text, const std::string& name) {
+Result<Document> importBuffer(char* data, std::size_t size, const std::string& name) {
+    const std::string_view text(data, size);
     const LineIndex lines(text);
     pugi::xml_document xml;
     const unsigned flags = (pugi::parse_full | pugi::parse_ws_pcdata) & ~pugi::parse_escapes;
-    pugi::xml_parse_result r =
-        xml.load_buffer_inplace(text.data(), text.size(), flags, pugi::encoding_auto);
+    pugi::xml_parse_result r = xml.load_buffer_inplace(data, size, flags, pugi::encoding_auto);
     if (!r) {
         const std::size_t line = lines.lineOf(
             std::min<std::ptrdiff_t>(r.offset, static_cast<std::ptrdiff_t>(text.size())));
@@ -584,7 +585,7 @@ Result<Document> importBuffer(std::string& text, const std::string& name) {
 
 Result<Document> importSvgText(const std::string& text, const std::string& name) {
     std::string buffer = text;
-    return importBuffer(buffer, name);
+    return importBuffer(buffer.data(), buffer.size(), name);
 }
 
 Result<Document> importSvg(const std::filesystem::path& path) {
@@ -608,23 +609,28 @@ Result<Document> importSvg(const std::filesystem::path& path) {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    // Read straight into one string of the file's size, one byte more to see its end at once
-    // (a pipe's text grows as it comes).
-    std::string text;
+    // Read straight into one buffer of the file's size, one byte more to see its end at once
+    // (a pipe's text grows as it comes). The buffer is not cleared first: the read fills it,
+    // and clearing a large file's worth would only touch its memory twice.
     struct stat info {};
     const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    text.resize(sized ? static_cast<std::size_t>(info.st_size) + 1 : std::size_t{1} << 16);
+    std::size_t room = sized ? static_cast<std::size_t>(info.st_size) + 1 : std::size_t{1} << 16;
+    auto text = std::make_unique_for_overwrite<char[]>(room);
     std::size_t used = 0;
     for (;;) {
-        if (used == text.size()) text.resize(2 * text.size());
-        const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
+        if (used == room) {
+            auto larger = std::make_unique_for_overwrite<char[]>(2 * room);
+            std::memcpy(larger.get(), text.get(), used);
+            text = std::move(larger);
+            room *= 2;
+        }
+        const ssize_t n = ::read(fd, text.get() + used, room - used);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return failed(errno);
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
     }
-    text.resize(used);
-    return importBuffer(text, path.string());
+    return importBuffer(text.get(), used, path.string());
 }
 
 }  // namespace qv::svg
