@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <sstream>
 
 #include "svg/entities.h"
@@ -581,6 +583,29 @@ Result<Document> importBuffer(char* data, std::size_t size, const std::string& n
     }
 }
 
+// Room for a file's text, not cleared. A large one starts on a boundary of 2 MB and fills
+// whole blocks of 2 MB, so that every page of it can be a huge page (where the heap asks for
+// them): one that shares its first and last blocks with other memory gets small pages there,
+// a page fault for each 4 KiB.
+class FileBuffer {
+  public:
+    explicit FileBuffer(std::size_t size) {
+        constexpr std::size_t kHugePage = std::size_t{2} << 20;
+        void* p = size >= kHugePage ? std::aligned_alloc(
+                                          kHugePage, (size + kHugePage - 1) / kHugePage * kHugePage)
+                                    : std::malloc(size);
+        if (!p) throw std::bad_alloc();
+        data_.reset(static_cast<char*>(p));
+    }
+    char* get() const { return data_.get(); }
+
+  private:
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    std::unique_ptr<char, Free> data_;
+};
+
 }  // namespace
 
 Result<Document> importSvgText(const std::string& text, const std::string& name) {
@@ -615,11 +640,11 @@ Result<Document> importSvg(const std::filesystem::path& path) {
     struct stat info {};
     const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     std::size_t room = sized ? static_cast<std::size_t>(info.st_size) + 1 : std::size_t{1} << 16;
-    auto text = std::make_unique_for_overwrite<char[]>(room);
+    FileBuffer text(room);
     std::size_t used = 0;
     for (;;) {
         if (used == room) {
-            auto larger = std::make_unique_for_overwrite<char[]>(2 * room);
+            FileBuffer larger(2 * room);
             std::memcpy(larger.get(), text.get(), used);
             text = std::move(larger);
             room *= 2;
