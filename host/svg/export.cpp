@@ -57,6 +57,15 @@ struct HeldSubpath {
     bool closed;
 };
 
+// The subpaths copied into `out`, whose room is used again.
+void copyHeld(std::span<const HeldSubpath> held, std::vector<Subpath>& out) {
+    out.resize(held.size());
+    for (std::size_t k = 0; k < held.size(); ++k) {
+        out[k].segments.assign(held[k].segments->begin(), held[k].segments->end());
+        out[k].closed = held[k].closed;
+    }
+}
+
 bool sameGeometry(const std::vector<Subpath>& a, std::span<const HeldSubpath> b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -413,8 +422,7 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
         // Deferred data is read from the document, placed and formatted in its batch, on the
         // cores; the recorded end handles (of open subpaths only) are placed here, the same way.
         if (!deferData) {
-            newGeometry.reserve(current.size());
-            for (const HeldSubpath& sp : current) newGeometry.push_back({*sp.segments, sp.closed});
+            copyHeld(current, newGeometry);
             placeInElement(newGeometry, *inv);
         }
         const bool open = std::any_of(current.begin(), current.end(),
@@ -493,11 +501,8 @@ void Exporter::deferPathData(Markup::Hole d, std::vector<HeldSubpath> geometry, 
     // geometry is copied (the copies keep their place when the entry moves).
     std::vector<Subpath> own;
     if (inWarped_) {
-        own.reserve(geometry.size());
-        for (HeldSubpath& sp : geometry) {
-            own.push_back({*sp.segments, sp.closed});
-            sp.segments = &own.back().segments;
-        }
+        copyHeld(geometry, own);
+        for (std::size_t k = 0; k < own.size(); ++k) geometry[k].segments = &own[k].segments;
     }
     pending_.push_back({d, std::move(geometry), std::move(own), inv, segments});
     if (pendingSegments_ >= kBatchSegments) writePendingData();
@@ -511,13 +516,7 @@ void Exporter::writePendingData() {
                        // Each path is copied into room this thread keeps, then placed.
                        std::vector<Subpath> placed;
                        for (std::size_t i = from; i < to; ++i) {
-                           const std::vector<HeldSubpath>& held = pending_[i].geometry;
-                           placed.resize(held.size());
-                           for (std::size_t k = 0; k < held.size(); ++k) {
-                               placed[k].segments.assign(held[k].segments->begin(),
-                                                         held[k].segments->end());
-                               placed[k].closed = held[k].closed;
-                           }
+                           copyHeld(pending_[i].geometry, placed);
                            placeInElement(placed, pending_[i].inv);
                            texts[i] = writePathData(placed, decimals_);
                        }

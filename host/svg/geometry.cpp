@@ -810,7 +810,7 @@ class PathText {
 
 std::string writePathData(const std::vector<Subpath>& subpaths, int decimals) {
     PathText out;
-    // A point: two numbers, the comma and the blank and command before it.
+    // A point: two numbers and the comma between them, and the blank that may follow.
     constexpr std::size_t kPointRoom = 2 * kNumberRoom + 8;
     auto pt = [&](Point p) {
         out.room(kPointRoom);

@@ -267,9 +267,10 @@ void placeShapeGeometry(const Attributes& attrs, const Matrix& toArtwork,
     }
 }
 
-// Two lanes of 64 bits with constants of their own, each word mixed in as one round of a
-// multiply-rotate hash, and both finished by a full avalanche: equal 128-bit results from
-// different geometry are as unlikely as from two random numbers.
+// Two halves of 64 bits with constants of their own (each run as three lanes, joined at the
+// end), each word mixed in as one round of a multiply-rotate hash, and both finished by a full
+// avalanche: equal 128-bit results from different geometry are as unlikely as from two random
+// numbers.
 namespace {
 constexpr std::uint64_t kLowSeed = 0x9E3779B97F4A7C15ull, kHighSeed = 0xD6E8FEB86659FD93ull;
 

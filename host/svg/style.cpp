@@ -509,8 +509,7 @@ std::optional<int> blendMode(std::string_view name) {
 std::optional<double> parseLength(std::string_view raw, double percentBase, std::string* badUnit) {
     std::string_view text = trim(raw);
     std::size_t end = text.size();
-    while (end > 0 &&
-           (std::isalpha(static_cast<unsigned char>(text[end - 1])) || text[end - 1] == '%')) {
+    while (end > 0 && (isAsciiLetter(text[end - 1]) || text[end - 1] == '%')) {
         --end;
     }
     const std::string unit = lower(text.substr(end));
@@ -749,13 +748,6 @@ bool sameStyle(const doc::Style& a, const doc::Style& b) {
            a.strokeWidth == b.strokeWidth && sameDash(a.dash, b.dash) &&
            a.dashOffset == b.dashOffset && a.cap == b.cap && a.join == b.join &&
            a.miterLimit == b.miterLimit && a.evenOdd == b.evenOdd;
-}
-
-void applyStyle(Attributes& attrs, const Computed& parent, const Computed& want,
-                const PaintServerKind& serverKind, double percentBase, int decimals,
-                bool explicitPaints, const StyleSheet* sheet, std::string_view element) {
-    applyStyle(attrs, computeStyle(attrs, parent, serverKind, percentBase, sheet, element), want,
-               decimals, explicitPaints);
 }
 
 void applyStyle(Attributes& attrs, const Computed& have, const Computed& want, int decimals,

@@ -74,14 +74,10 @@ Computed computeStyle(const Attributes& attrs, const Computed& parent,
                       const PaintServerKind& serverKind, double percentBase,
                       const StyleSheet* sheet = nullptr, std::string_view element = {});
 
-// Changes `attrs` so that computeStyle(attrs, parent) yields `want`, touching only the
+// Changes `attrs` so that computeStyle(attrs, parent, ...) yields `want`, touching only the
 // properties that differ (set in the style attribute, which overrides presentation
-// attributes). With `explicitPaints` the fill and stroke are written even when inherited.
-void applyStyle(Attributes& attrs, const Computed& parent, const Computed& want,
-                const PaintServerKind& serverKind, double percentBase, int decimals,
-                bool explicitPaints, const StyleSheet* sheet = nullptr,
-                std::string_view element = {});
-// The same, for a caller that has `have`: what computeStyle(attrs, parent, ...) gives now.
+// attributes). `have` is what that computeStyle gives for `attrs` now. With `explicitPaints`
+// the fill and stroke are written even when inherited.
 void applyStyle(Attributes& attrs, const Computed& have, const Computed& want, int decimals,
                 bool explicitPaints);
 
