@@ -91,7 +91,8 @@ void BM_WritePathData(benchmark::State& state) {
 }
 
 void BM_ImportDrawing(benchmark::State& state) {
-    const std::string text = drawing(static_cast<int>(state.range(0)), 100);
+    const std::string text =
+        drawing(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) {
         auto doc = svg::importSvgText(text, "bench.svg");
         if (!doc) state.SkipWithError(doc.error().message.c_str());
@@ -104,7 +105,8 @@ void BM_ImportDrawing(benchmark::State& state) {
 // that all path data is written anew; without, every element is written back from what it
 // was read with (a file opened and saved again).
 void exportDrawing(benchmark::State& state, bool change) {
-    auto doc = svg::importSvgText(drawing(static_cast<int>(state.range(0)), 100), "bench.svg");
+    auto doc = svg::importSvgText(
+        drawing(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))), "bench.svg");
     if (!doc) {
         state.SkipWithError(doc.error().message.c_str());
         return;
@@ -133,8 +135,13 @@ void BM_ExportUnchangedDrawing(benchmark::State& state) {
 
 BENCHMARK(BM_ParsePathData)->ArgName("anchors")->Arg(1000);
 BENCHMARK(BM_WritePathData)->ArgName("anchors")->Arg(1000);
-BENCHMARK(BM_ImportDrawing)->ArgName("paths")->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExportDrawing)->ArgName("paths")->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExportUnchangedDrawing)->ArgName("paths")->Arg(1000)->Unit(benchmark::kMillisecond);
+// A few long paths, and many short ones (the per-element costs).
+void drawingSizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"paths", "anchors"})->Args({1000, 100})->Args({10000, 20});
+    b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_ImportDrawing)->Apply(drawingSizes);
+BENCHMARK(BM_ExportDrawing)->Apply(drawingSizes);
+BENCHMARK(BM_ExportUnchangedDrawing)->Apply(drawingSizes);
 
 BENCHMARK_MAIN();
