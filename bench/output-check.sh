@@ -12,17 +12,26 @@
 # The runs: a Cancel round trip of every corpus file; every filter on the example and the
 # command line's drawings with each preset, Tumble and Shuffle. Each run keeps its SVG,
 # standard output, standard error (with the output's folder written as OUT) and exit code.
+# OUTDIR is emptied first, so it must be new, empty or an earlier run's. The large drawings
+# are made once in $QV_BENCH_DIR (default /tmp/qv-apply-bench), as bench/apply-bench.sh does.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 large=0
 if [[ ${1:-} == --large ]]; then large=1; shift; fi
-[[ $# == 2 ]] || { sed -n '2,9p' "$0" >&2; exit 2; }
+[[ $# == 2 ]] || { sed -n '2,16p' "$0" >&2; exit 2; }
 qv=$(realpath "$1")
 out=$2
 [[ -x $qv ]] || { echo "output-check: no qvhost at $qv" >&2; exit 2; }
+# Only a folder this script made is emptied: a mistyped OUTDIR must not lose anything.
+marker=.output-check
+if [[ -e $out ]] && [[ -n $(ls -A "$out") ]] && [[ ! -f $out/$marker ]]; then
+    echo "output-check: $out holds files of its own; give a new or empty folder" >&2
+    exit 2
+fi
 rm -rf "$out"
 mkdir -p "$out"
+touch "$out/$marker"
 out=$(realpath "$out")
 
 run() {  # name args...
@@ -61,9 +70,11 @@ for filter in puffora wedgery fissura angulon; do
 done
 
 if ((large)); then
-    rings=$out/../rings-10000x20.svg
+    drawings=${QV_BENCH_DIR:-/tmp/qv-apply-bench}
+    mkdir -p "$drawings"
+    rings=$drawings/rings-10000x20.svg
     [[ -s $rings ]] || python3 "$here/make-drawing.py" 10000 20 "$rings"
-    groups=$out/../groups.svg
+    groups=$drawings/groups.svg
     [[ -s $groups ]] || python3 - "$groups" <<'EOF'
 import random, sys
 rnd = random.Random(5)
