@@ -402,16 +402,25 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
                      shapeGeometry(a.svgElement, kept, toArtwork, viewport, read, nullptr) &&
                      sameGeometry(read, current));
     }
-    Attributes attrs;
+    // The attributes written: the kept ones as they are, or an edited copy once anything
+    // changes (most elements of a large drawing are written as they were read).
+    const Attributes* attrs = &kept;
+    Attributes edited;
+    const auto edit = [&]() -> Attributes& {
+        if (attrs != &edited) {
+            edited = kept;
+            attrs = &edited;
+        }
+        return edited;
+    };
     std::vector<Subpath> newGeometry;  // the new geometry, in artwork coordinates until placed
     std::optional<Matrix> inv;         // from artwork coordinates to the element's own
     // New path data is formatted in batches on the cores, after its element is made; only an
     // envelope's content needs its text at once, to read it back.
     const bool readBack = envelopeDepth_ > 0 && !inWarped_;
     const bool deferData = !readBack;
-    if (unchanged) {
-        attrs = kept;
-    } else {
+    if (!unchanged) {
+        attrs = &edited;
         bool dropTransform = false;
         inv = toArtwork.inverse();
         if (!inv) {
@@ -434,10 +443,10 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
         // attributes are copied (the old path data is not).
         bool placed = false;
         std::string d = deferData ? std::string() : writePathData(newGeometry, decimals_);
-        attrs.reserve(kept.size() + 1);
+        edited.reserve(kept.size() + 1);
         auto place = [&] {
-            attrs.emplace_back("d", std::move(d));
-            if (!ends.empty()) attrs.emplace_back("data-qv-ends", std::move(ends));
+            edited.emplace_back("d", std::move(d));
+            if (!ends.empty()) edited.emplace_back("data-qv-ends", std::move(ends));
             placed = true;
         };
         for (const auto& kv : kept) {
@@ -448,14 +457,14 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
                 if (!placed && isGeometryAttribute(name, kv.first)) place();
                 continue;
             }
-            attrs.push_back(kv);
+            edited.push_back(kv);
         }
         if (!placed) place();
         name = prefixOf(name) + "path";
     }
     const bool isNew = a.svgElement.empty();
     const std::string local = localName(name);
-    const Computed have = computeStyle(attrs, ctx, kind_, percentBase(), &sheet_, local);
+    const Computed have = computeStyle(*attrs, ctx, kind_, percentBase(), &sheet_, local);
     Computed want = have;
     // A compound path paints with one style. It is the compound path's own; should only its
     // members' style have been changed, the first member's.
@@ -467,13 +476,16 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
     want.style = *style;
     want.opacity = a.opacity;
     want.blendMode = a.blendMode;
-    applyStyle(attrs, have, want, decimals_, isNew);
-    setId(attrs, idFor(a, "path", attrs, isNew));
+    if (styleChanges(have, want, isNew)) applyStyle(edit(), have, want, decimals_, isNew);
+    if (const std::string id = idFor(a, "path", *attrs, isNew); !id.empty()) {
+        const std::string* now = findAttribute(*attrs, "id");
+        if (!now || *now != id) setId(edit(), id);
+    }
     if (readBack) {
         Matrix written;
-        if (!elementTransform(attrs, written, nullptr)) written = Matrix{};
+        if (!elementTransform(*attrs, written, nullptr)) written = Matrix{};
         std::vector<Subpath> back;
-        if (shapeGeometry(local, attrs, ctm * written, viewport, back, nullptr)) {
+        if (shapeGeometry(local, *attrs, ctm * written, viewport, back, nullptr)) {
             readBack_[&a] = std::move(back);
         }
     }
@@ -481,7 +493,7 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
     // The new path data has its place kept until its batch is formatted.
     const bool dataLater = !unchanged && deferData;
     std::optional<Markup::Hole> dataHole;
-    for (const auto& [key, value] : attrs) {
+    for (const auto& [key, value] : *attrs) {
         if (dataLater && !dataHole && key == "d")
             dataHole = markup_.attributeHole(key);
         else

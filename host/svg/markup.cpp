@@ -1,8 +1,13 @@
 #include "svg/markup.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qv::svg::detail {
 
@@ -61,10 +66,25 @@ bool specialInAttribute(std::uint64_t w) {
 }
 
 // The length of the run of characters at the start of `text` that stand for themselves.
-// Attribute text (nearly all of a drawing) is scanned eight bytes at a time.
+// Attribute text (nearly all of a drawing) is scanned sixteen bytes at a time where the
+// processor has SSE2 (every x86-64 one), eight at a time elsewhere.
 std::size_t plainRun(std::string_view text, const Escapes& table) {
     std::size_t i = 0;
     if (&table == &kAttributeEscapes) {
+#if defined(__SSE2__)
+        // A byte is special when it is at most 0x1F (unsigned: its minimum with 0x1F is
+        // itself) or equal to '&', '<' or '"'.
+        const __m128i low = _mm_set1_epi8(0x1F), amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'),
+                      quot = _mm_set1_epi8('"');
+        for (; i + 16 <= text.size(); i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            const __m128i hit = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, low), v), _mm_cmpeq_epi8(v, amp)),
+                _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, quot)));
+            if (const int mask = _mm_movemask_epi8(hit))
+                return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        }
+#endif
         for (std::uint64_t w; i + 8 <= text.size(); i += 8) {
             std::memcpy(&w, text.data() + i, sizeof w);
             if (specialInAttribute(w)) break;

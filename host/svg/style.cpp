@@ -750,14 +750,22 @@ bool sameStyle(const doc::Style& a, const doc::Style& b) {
            a.miterLimit == b.miterLimit && a.evenOdd == b.evenOdd;
 }
 
-void applyStyle(Attributes& attrs, const Computed& have, const Computed& want, int decimals,
-                bool explicitPaints) {
+namespace {
+
+// applyStyle, or with no `attrs` only whether it would change anything.
+bool editStyle(Attributes* attrs, const Computed& have, const Computed& want, int decimals,
+               bool explicitPaints) {
     // The style attribute is read at the first change (most elements keep theirs).
     Declarations decls;
     bool changed = false;
     auto set = [&](const std::string& name, std::string value) {
+        if (!attrs) {
+            changed = true;
+            return;
+        }
         if (!changed) {
-            if (const std::string* s = findAttribute(attrs, "style")) decls = parseDeclarations(*s);
+            if (const std::string* s = findAttribute(*attrs, "style"))
+                decls = parseDeclarations(*s);
             changed = true;
         }
         for (auto it = decls.rbegin(); it != decls.rend(); ++it) {
@@ -773,10 +781,11 @@ void applyStyle(Attributes& attrs, const Computed& have, const Computed& want, i
         const bool same = on == haveOn && (!on || sameColor(col, haveCol));
         if (same && !explicitPaints) return;
         set(name, paintText(Paint{on, col}, decimals));
+        if (!attrs) return;
         if (on && (col.kind == 0 || col.kind == 1)) {
-            setAttribute(attrs, dataName, exactColorText(col, decimals));
+            setAttribute(*attrs, dataName, exactColorText(col, decimals));
         } else {
-            removeAttribute(attrs, dataName);
+            removeAttribute(*attrs, dataName);
         }
     };
     const Style& w = want.style;
@@ -801,7 +810,19 @@ void applyStyle(Attributes& attrs, const Computed& have, const Computed& want, i
     if (want.opacity != have.opacity) set("opacity", formatNumber(want.opacity, decimals));
     if (want.blendMode != have.blendMode) set("mix-blend-mode", blendName(want.blendMode));
     if (want.displayNone != have.displayNone) set("display", want.displayNone ? "none" : "inline");
-    if (changed) setAttribute(attrs, "style", writeDeclarations(decls));
+    if (changed && attrs) setAttribute(*attrs, "style", writeDeclarations(decls));
+    return changed;
+}
+
+}  // namespace
+
+void applyStyle(Attributes& attrs, const Computed& have, const Computed& want, int decimals,
+                bool explicitPaints) {
+    editStyle(&attrs, have, want, decimals, explicitPaints);
+}
+
+bool styleChanges(const Computed& have, const Computed& want, bool explicitPaints) {
+    return editStyle(nullptr, have, want, 9, explicitPaints);
 }
 
 }  // namespace qv::svg

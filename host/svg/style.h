@@ -80,6 +80,9 @@ Computed computeStyle(const Attributes& attrs, const Computed& parent,
 // the fill and stroke are written even when inherited.
 void applyStyle(Attributes& attrs, const Computed& have, const Computed& want, int decimals,
                 bool explicitPaints);
+// Whether applyStyle(attrs, have, want, ..., explicitPaints) would change anything: most
+// elements keep their style, and need no copy of their attributes to be written.
+bool styleChanges(const Computed& have, const Computed& want, bool explicitPaints);
 
 bool sameColor(const doc::Color& a, const doc::Color& b);
 bool sameStyle(const doc::Style& a, const doc::Style& b);
