@@ -168,6 +168,41 @@ TEST(DocumentUndo, BeginTwiceIsRefused) {
     EXPECT_FALSE(d.undo());  // not while a transaction is open
 }
 
+// Art is found by its id in each of two documents built in turn, whose ids interleave; a
+// copy of a document is deep; art of one document is never found in the other.
+TEST(DocumentTree, ArtIsFoundByIdInDocumentsBuiltInTurn) {
+    Document a, b;
+    const ArtId layerA = addLayer(a, "A"), layerB = addLayer(b, "B");
+    std::vector<ArtId> inA, inB;
+    for (int i = 0; i < 50; ++i) {
+        inA.push_back(addPath(a, layerA, {{double(i), 0}, {1, 1}}));
+        inB.push_back(addPath(b, layerB, {{0, double(i)}, {2, 2}}));
+    }
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(a.find(inA[i]));
+        EXPECT_EQ(a.find(inA[i])->segments[0].p.h, i);
+        EXPECT_EQ(b.find(inB[i])->segments[0].p.v, i);
+        EXPECT_FALSE(a.find(inB[i]));
+        EXPECT_FALSE(b.find(inA[i]));
+    }
+    EXPECT_FALSE(a.find(kNoArt));
+    EXPECT_FALSE(a.find(inB.back() + 1000));
+
+    Document copy = a;
+    EXPECT_TRUE(copy.sameContent(a));
+    EXPECT_NE(copy.find(inA[7]), a.find(inA[7]));
+    copy.begin();
+    copy.modify(inA[7]).segments[0].p.h = 99;
+    ASSERT_EQ(copy.dispose(inA[8]), 0);
+    copy.commit();
+    EXPECT_EQ(a.find(inA[7])->segments[0].p.h, 7);
+    EXPECT_TRUE(a.find(inA[8]));
+    EXPECT_FALSE(copy.sameContent(a));
+    EXPECT_EQ(copy.artCount() + 1, a.artCount());
+    ASSERT_TRUE(copy.undo());
+    EXPECT_TRUE(copy.sameContent(a));
+}
+
 TEST(DocumentTree, WalkListsParentsBeforeChildrenFrontToBack) {
     Drawing w;
     const std::vector<ArtId> expected = {w.layer,   w.path,  w.compound, w.member1,

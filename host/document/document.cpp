@@ -47,7 +47,59 @@ Document::Document() : swatches(defaultSwatches()) {
     Art root;
     root.id = root_;
     root.type = ArtType::Root;
-    arts_.emplace(root_, std::move(root));
+    arts_.put(root_, std::move(root));
+}
+
+// --- ArtTable ----------------------------------------------------------------------------
+
+ArtTable::ArtTable(const ArtTable& other) : base_(other.base_), live_(other.live_) {
+    slots_.reserve(other.slots_.size());
+    for (const auto& slot : other.slots_)
+        slots_.push_back(slot ? std::make_unique<Art>(*slot) : nullptr);
+}
+
+ArtTable& ArtTable::operator=(const ArtTable& other) {
+    if (this != &other) *this = ArtTable(other);
+    return *this;
+}
+
+Art& ArtTable::put(ArtId id, Art art) {
+    if (slots_.empty()) {
+        base_ = id;
+    } else if (id < base_) {
+        // Before the first slot (not how ids are given out, but kept sound).
+        std::vector<std::unique_ptr<Art>> moved(base_ - id);
+        moved.insert(moved.end(), std::make_move_iterator(slots_.begin()),
+                     std::make_move_iterator(slots_.end()));
+        slots_ = std::move(moved);
+        base_ = id;
+    }
+    const std::size_t k = id - base_;
+    if (k >= slots_.size()) slots_.resize(k + 1);
+    if (slots_[k]) {
+        *slots_[k] = std::move(art);
+    } else {
+        slots_[k] = std::make_unique<Art>(std::move(art));
+        ++live_;
+    }
+    return *slots_[k];
+}
+
+void ArtTable::erase(ArtId id) {
+    const std::size_t k = id - base_;
+    if (id < base_ || k >= slots_.size() || !slots_[k]) return;
+    slots_[k].reset();
+    --live_;
+}
+
+bool operator==(const ArtTable& a, const ArtTable& b) {
+    if (a.live_ != b.live_) return false;
+    for (std::size_t k = 0; k < a.slots_.size(); ++k) {
+        if (!a.slots_[k]) continue;
+        const Art* other = b.find(a.base_ + static_cast<ArtId>(k));
+        if (!other || !(*other == *a.slots_[k])) return false;
+    }
+    return true;
 }
 
 // --- Children ----------------------------------------------------------------------------
@@ -110,13 +162,11 @@ void Children::erase(const_iterator at) {
 // --- Queries -----------------------------------------------------------------------------
 
 const Art* Document::find(ArtId id) const {
-    auto it = arts_.find(id);
-    return it == arts_.end() ? nullptr : &it->second;
+    return arts_.find(id);
 }
 
 Art* Document::findMutable(ArtId id) {
-    auto it = arts_.find(id);
-    return it == arts_.end() ? nullptr : &it->second;
+    return arts_.find(id);
 }
 
 ArtId Document::layerOf(ArtId id) const {
@@ -251,7 +301,7 @@ ArtId Document::create(ArtType type, ArtId parent, std::size_t index) {
     Art art;
     art.id = id;
     art.type = type;
-    arts_.emplace(id, std::move(art));
+    arts_.put(id, std::move(art));
     // New art is not selected; only a new layer can change what currentLayer finds.
     if (type == ArtType::Layer) forgetCurrentLayer();
     attach(id, parent, index);
@@ -272,13 +322,13 @@ Status Document::dispose(ArtId id) {
              ids.insert(ids.begin(), id);
              return ids;
          }()) {
-        auto it = arts_.find(gone);
-        if (it == arts_.end()) continue;
+        Art* art = arts_.find(gone);
+        if (!art) continue;
         if (open_) {
             auto [j, inserted] = open_->before.try_emplace(gone);
-            if (inserted) j->second = Image(std::move(it->second));
+            if (inserted) j->second = Image(std::move(*art));
         }
-        arts_.erase(it);
+        arts_.erase(gone);
     }
     return kOk;
 }
@@ -540,17 +590,17 @@ void Document::begin() {
 void Document::swapImages(Images& images) {
     forgetCurrentLayer();
     for (auto& [id, image] : images) {
-        auto it = arts_.find(id);
-        if (it != arts_.end() && image) {
-            std::swap(it->second, *image);
+        Art* art = arts_.find(id);
+        if (art && image) {
+            std::swap(*art, *image);
             continue;
         }
         Image live;
-        if (it != arts_.end()) {
-            live = Image(std::move(it->second));
-            arts_.erase(it);
+        if (art) {
+            live = Image(std::move(*art));
+            arts_.erase(id);
         }
-        if (image) arts_.emplace(id, std::move(*image));
+        if (image) arts_.put(id, std::move(*image));
         image = std::move(live);
     }
 }
@@ -559,7 +609,7 @@ void Document::revert() {
     if (!open_) return;
     for (auto& [id, image] : open_->before) {
         if (image)
-            arts_.insert_or_assign(id, std::move(*image));
+            arts_.put(id, std::move(*image));
         else
             arts_.erase(id);
     }

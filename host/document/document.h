@@ -258,6 +258,38 @@ struct Swatch {
     friend bool operator==(const Swatch&, const Swatch&) = default;
 };
 
+// The live art of a document by id: a slot per id from the document's first one on, so
+// that finding art is an index, not a search. Ids come from one counter for the whole
+// process, each document's in rising order; the ids other documents took in between are
+// slots left empty. Art keeps its address while it lives. Copies are deep.
+class ArtTable {
+  public:
+    ArtTable() = default;
+    ArtTable(const ArtTable& other);
+    ArtTable& operator=(const ArtTable& other);
+    ArtTable(ArtTable&&) noexcept = default;
+    ArtTable& operator=(ArtTable&&) noexcept = default;
+    ~ArtTable() = default;
+
+    const Art* find(ArtId id) const {
+        const std::size_t k = id - base_;
+        return id >= base_ && k < slots_.size() ? slots_[k].get() : nullptr;
+    }
+    Art* find(ArtId id) { return const_cast<Art*>(static_cast<const ArtTable&>(*this).find(id)); }
+    // Makes `art` the live art of `id`, in place of any there.
+    Art& put(ArtId id, Art art);
+    void erase(ArtId id);
+    std::size_t size() const { return live_; }
+
+    // The same ids live, with equal art.
+    friend bool operator==(const ArtTable& a, const ArtTable& b);
+
+  private:
+    ArtId base_ = 0;  // the id of slot 0
+    std::vector<std::unique_ptr<Art>> slots_;
+    std::size_t live_ = 0;
+};
+
 // Result of a document operation; the codes are the plug-in interface's (0 = success).
 using Status = std::int32_t;
 
@@ -431,7 +463,7 @@ class Document {
     std::optional<Rect> boundsOf(const Art& art) const;
 
     ArtId root_ = kNoArt;
-    std::unordered_map<ArtId, Art> arts_;  // live art only
+    ArtTable arts_;  // live art only
     std::optional<Journal> open_;
     std::vector<Step> undoStack_, redoStack_;
     CurrentLayerMemo currentLayer_;
