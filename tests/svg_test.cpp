@@ -297,7 +297,8 @@ TEST(PathData, ArcsFollowTheirEllipse) {
 }
 
 // Path data read ahead on several threads gives each element what reading it alone gives,
-// and the import still names the first malformed path in document order.
+// in whatever order the walk asks, and the import still names the first malformed path in
+// document order.
 TEST(PathData, ReadAheadOnThreadsMatchesReadingEachPath) {
     std::string body, ring = "M 0,0";
     for (int i = 1; i < 60; ++i)
@@ -308,32 +309,71 @@ TEST(PathData, ReadAheadOnThreadsMatchesReadingEachPath) {
         if (i == 150)
             body += "<svg:path d=\"M 1 2 L 3\"/><path/><defs><path d=\"M 5 5 h 1\"/></defs>";
         if (i == 250) body += "<q:path xmlns:q=\"urn:q\" d=\"not data\"/>";
+        // A value the parser keeps apart from the file's text is left to the walk.
+        if (i == 300) body += "<path id=\"apart\" d=\"M 1 1 L 2 2\"/>";
     }
-    const std::string text =
+    std::string text =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:svg=\"http://www.w3.org/2000/svg\">" +
         body + "</svg>";
     ASSERT_GT(text.size(), svg::detail::PathDataAhead::kParallelFrom);
     pugi::xml_document xml;
-    ASSERT_TRUE(xml.load_string(text.c_str()));
-    for (unsigned threads : {1u, 2u, 3u, 8u}) {
-        svg::detail::PathDataAhead ahead(xml.document_element(), threads);
-        std::size_t taken = 0;
-        for (pugi::xpath_node x : xml.select_nodes("//*[local-name()='path'][@d]")) {
-            const char* d = x.node().attribute("d").value();
-            auto parsed = ahead.take(d);
-            ASSERT_TRUE(parsed) << threads << " threads: " << d;
-            std::vector<Subpath> alone;
-            std::string error;
-            const bool ok = svg::parsePathData(d, alone, &error);
-            EXPECT_EQ(parsed->ok, ok) << d;
-            EXPECT_EQ(parsed->error, error) << d;
-            ASSERT_EQ(parsed->subpaths.size(), alone.size()) << d;
-            for (std::size_t k = 0; k < alone.size(); ++k)
-                EXPECT_EQ(parsed->subpaths[k].segments, alone[k].segments) << d;
-            EXPECT_FALSE(ahead.take(d)) << "taken twice: " << d;
-            ++taken;
+    ASSERT_TRUE(xml.load_buffer_inplace(text.data(), text.size()));
+    ASSERT_TRUE(
+        xml.select_node("//path[@id='apart']")
+            .node()
+            .attribute("d")
+            .set_value("M 1 1 L 2 2 L 3 3 L 4 4"));  // longer: not written over the old value
+    std::vector<const char*> values;
+    for (pugi::xpath_node x : xml.select_nodes("//*[local-name()='path'][@d]"))
+        values.push_back(x.node().attribute("d").value());
+    const char* apart = xml.select_node("//path[@id='apart']").node().attribute("d").value();
+
+    struct Order {
+        const char* name;
+        std::function<void(std::vector<const char*>&)> arrange;
+    };
+    const Order orders[] = {
+        {"document order", [](auto&) {}},
+        {"reversed", [](auto& v) { std::reverse(v.begin(), v.end()); }},
+        {"odd ones first",
+         [](auto& v) {
+             std::vector<const char*> odd, even;
+             for (std::size_t i = 0; i < v.size(); ++i) (i % 2 ? odd : even).push_back(v[i]);
+             v = odd;
+             v.insert(v.end(), even.begin(), even.end());
+         }},
+    };
+    for (const Order& order : orders) {
+        for (unsigned threads : {1u, 2u, 3u, 8u}) {
+            std::vector<const char*> asked = values;
+            order.arrange(asked);
+            svg::detail::PathDataAhead ahead(xml.document_element(), text, threads);
+            std::size_t taken = 0;
+            for (const char* d : asked) {
+                auto parsed = ahead.take(d);
+                if (d == apart) {
+                    EXPECT_FALSE(parsed);
+                    continue;
+                }
+                ASSERT_TRUE(parsed) << order.name << ", " << threads << " threads: " << d;
+                std::vector<Subpath> alone;
+                std::string error;
+                const bool ok = svg::parsePathData(d, alone, &error);
+                EXPECT_EQ(parsed->ok, ok) << d;
+                EXPECT_EQ(parsed->error, error) << d;
+                ASSERT_EQ(parsed->subpaths.size(), alone.size()) << d;
+                for (std::size_t k = 0; k < alone.size(); ++k)
+                    EXPECT_EQ(parsed->subpaths[k].segments, alone[k].segments) << d;
+                EXPECT_FALSE(ahead.take(d)) << "taken twice: " << d;
+                ++taken;
+            }
+            EXPECT_EQ(taken, 400u + 3u) << order.name << ", " << threads << " threads";
         }
-        EXPECT_EQ(taken, 400u + 3u);
+    }
+    // Left with most of it unread, the helpers stop.
+    for (unsigned threads : {2u, 8u}) {
+        svg::detail::PathDataAhead ahead(xml.document_element(), text, threads);
+        EXPECT_TRUE(ahead.take(values[1]));
     }
 
     // Two malformed paths far apart: the first one is named, with its line.

@@ -86,7 +86,9 @@ std::size_t contentCount(pugi::xml_node parent) {
 
 class Importer {
   public:
-    Importer(const std::string& name, const LineIndex& lines) : name_(name), lines_(lines) {}
+    // `text`: the buffer the parse tree was read in place from.
+    Importer(const std::string& name, const LineIndex& lines, std::string_view text)
+        : name_(name), lines_(lines), text_(text) {}
 
     Document run(pugi::xml_document& xml);
 
@@ -152,11 +154,12 @@ class Importer {
 
     std::string name_;
     const LineIndex& lines_;
+    std::string_view text_;
     Frame frame_;
     std::map<std::string, std::string> servers_;  // id -> element name
     PaintServerKind kind_;
     StyleSheet sheet_;
-    PathDataAhead pathData_;
+    std::optional<PathDataAhead> pathData_;  // started once the parse tree is complete
     int depth_ = 0;
 };
 
@@ -227,7 +230,7 @@ Node Importer::shape(pugi::xml_node e, const std::string& local, const Computed&
     if (!elementTransform(attrs, own, &err)) fail(e, err);
     std::vector<Subpath> subpaths;
     std::optional<PathDataAhead::Parsed> ahead;
-    if (local == "path") ahead = pathData_.take(e.attribute("d").value());
+    if (local == "path") ahead = pathData_->take(e.attribute("d").value());
     if (ahead) {
         if (!ahead->ok) fail(e, ahead->error);
         subpaths = std::move(ahead->subpaths);
@@ -452,7 +455,7 @@ Document Importer::run(pugi::xml_document& xml) {
     } gather(*this);
     xml.traverse(gather);
     kind_ = [this](std::string_view id) { return serverKind(id); };
-    pathData_ = PathDataAhead(root);
+    pathData_.emplace(root, text_);
 
     Document doc;
     for (ArtId layer : std::vector<ArtId>(doc.find(doc.root())->children)) doc.dispose(layer);
@@ -500,6 +503,7 @@ Document Importer::run(pugi::xml_document& xml) {
             implicit->kids.push_back(opaque(n, m));
         }
     }
+    pathData_.reset();  // what is left unread is nobody's
     for (Node& l : layers) {
         if (l.art.svgElement.empty()) std::reverse(l.kids.begin(), l.kids.end());
     }
@@ -576,7 +580,7 @@ Result<Document> importBuffer(char* data, std::size_t size, const std::string& n
     }
     if (auto failure = resolveReferences(xml, text.size(), lines, name)) return Error{*failure};
     try {
-        Importer imp(name, lines);
+        Importer imp(name, lines, text);
         return imp.run(xml);
     } catch (const Failure& f) {
         return Error{f.message};

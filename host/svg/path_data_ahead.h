@@ -1,17 +1,25 @@
-// Path data parsed ahead of the import's walk over the elements.
+// Path data read ahead of the import's walk over the elements.
 //
 // Reading the numbers of path data is most of the work of importing a large drawing, and
-// each path's data reads on its own. So before the walk, the data of every element named
-// path is read at once, on two or more threads when there is enough of it. The walk then
-// takes each element's result instead of reading the data itself; the outcome (subpaths,
-// or the error and its message) is what reading it then would have given.
+// each path's data reads on its own. So the data of every element named path is listed in
+// document order, cut into batches, and read by helper threads while the walk goes on: the
+// walk takes each element's result as it meets the element, reading the batch itself when no
+// helper has started it yet, and waiting only for a batch a helper is in the middle of. The
+// outcome (subpaths, or the error and its message) is what reading the data then would have
+// given.
 #pragma once
 
 #include <pugixml.hpp>
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -21,17 +29,26 @@ namespace qv::svg::detail {
 
 class PathDataAhead {
   public:
-    // Below this many bytes of path data in all, one thread reads it.
+    // Below this many bytes of path data in all, no helper starts: the walk reads each path
+    // as it meets it.
     static constexpr std::size_t kParallelFrom = 256 * 1024;
 
-    PathDataAhead() = default;
-    // Reads the "d" of every element under `root` whose local name is path. `threads`: how
-    // many to use at most (0: as many as the machine has cores).
-    explicit PathDataAhead(pugi::xml_node root, unsigned threads = 0);
+    // Lists the "d" of every element under `root` whose local name is path and starts the
+    // helpers. Only values that lie in `text`, the buffer the tree was parsed in place from,
+    // are listed: the walk may remove elements, and a value the parser allocated itself (a
+    // resolved reference) goes with its element, while `text` stays. The walk reads the
+    // others itself. `threads`: how many threads read, the walk's own included, at most (0:
+    // as many as the machine has cores). `text` must outlive this object, which stops and
+    // joins its helpers when it goes.
+    PathDataAhead(pugi::xml_node root, std::string_view text, unsigned threads = 0);
+    ~PathDataAhead();
+    PathDataAhead(const PathDataAhead&) = delete;
+    PathDataAhead& operator=(const PathDataAhead&) = delete;
 
     // The result for the element's "d" value (the parse tree's own text, by address): taken
     // out, so that a second call for the same value answers nothing. Nothing also when the
-    // element was not read ahead.
+    // element was not listed. Called from one thread only; an exception a helper met while
+    // reading the batch (out of memory) is thrown here.
     struct Parsed {
         bool ok = false;
         std::vector<Subpath> subpaths;
@@ -40,8 +57,27 @@ class PathDataAhead {
     std::optional<Parsed> take(const char* d);
 
   private:
-    std::vector<Parsed> results_;
+    // Consecutive listed values, read as one piece of work.
+    struct Batch {
+        std::size_t from = 0, to = 0;
+        std::atomic<bool> done{false};
+        std::exception_ptr failure;  // written before `done`
+    };
+
+    // Claims the next batch nobody has started and reads it; false when none is left.
+    bool readNextBatch();
+    void read(Batch& batch);
+
+    std::vector<std::string_view> data_;  // listed values, document order
+    std::vector<Parsed> results_;         // by listed value
+    std::vector<std::uint32_t> batchOf_;  // by listed value
+    std::vector<bool> taken_;             // by listed value
+    std::unique_ptr<Batch[]> batches_;
+    std::size_t batchCount_ = 0;
+    std::atomic<std::size_t> nextBatch_{0};  // batches below it are claimed
     std::unordered_map<const char*, std::size_t> index_;
+    std::size_t cursor_ = 0;  // the value the walk most likely asks for next
+    std::vector<std::jthread> helpers_;
 };
 
 }  // namespace qv::svg::detail

@@ -61,7 +61,6 @@ void preferLargePages(char** argv, unsigned long long inputBytes) {
 
 void tuneHeapForLargeDocuments() {
 #if defined(QV_LARGE_PAGES)
-    mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest the allocator takes
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif

@@ -24,15 +24,15 @@ inline constexpr unsigned long long kLargePagesFrom = 1 << 20;
 // starts or any file opens.
 void preferLargePages(char** argv, unsigned long long inputBytes);
 
-// Settles how the C library's allocator serves a large document, so that the memory comes
-// from the one main heap, which the setting above puts on huge pages:
-// - every thread allocates from that heap: by default each new thread gets a heap of its
-//   own (an arena) on small pages, and the threads that read and write path data would
-//   fault in every 4 KiB of what they allocate, doubling a large drawing's page faults;
+// Settles how the C library's allocator serves a large document, so that most of the memory
+// comes from the main heap, which the setting above puts on huge pages:
 // - blocks of up to 32 MB (a file's text, the output) come from the heap too, instead of
 //   mappings of their own on small pages (a quarter of the faults of an 11 MB drawing);
 // - up to 64 MB of freed memory stays in the heap instead of going back to the system and
 //   being faulted in again by the next step of the run.
+// Threads other than the main one keep a heap of their own (an arena, on small pages): the
+// import reads path data on them while the main thread builds the document, and two threads
+// allocating from one heap at once wait for each other at every step.
 // Does nothing where the allocator is not glibc's (sanitizer builds). Call early in main,
 // before any thread starts.
 void tuneHeapForLargeDocuments();
