@@ -411,10 +411,9 @@ TEST_F(CliAngulon, SameSeedSameActionsSameOutput) {
     EXPECT_EQ(slurp(a), slurp(b));
 }
 
-// A drawing past a megabyte makes qvhost start itself again with the heap on huge pages
-// (where the kernel gives them on request); the run's arguments and result are the same as
-// a run that does not.
-TEST_F(CliAngulon, ALargeDrawingGivesTheSameResultWhetherOrNotItStartsAgain) {
+// A drawing past a megabyte puts qvhost's heap on huge pages (where the kernel gives them on
+// request); the result is the same as that of a run told to leave the heap as it is.
+TEST_F(CliAngulon, ALargeDrawingGivesTheSameResultWithOrWithoutHugePages) {
     const fs::path in = scratch() / "angulon-large.svg";
     {
         std::ofstream svg(in);

@@ -156,11 +156,10 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // Large drawings get the heap on huge pages (the program may start again here), and the
-    // heap serves the threads and the large blocks too.
+    // Large drawings get the heap on huge pages, and the heap serves the large blocks too.
     qv::sys::tuneHeapForLargeDocuments();
-    if (*applyCmd) qv::sys::preferLargePages(argv, regularFileBytes(batch.inputs));
-    if (*openCmd) qv::sys::preferLargePages(argv, regularFileBytes({openFile}));
+    if (*applyCmd) qv::sys::preferLargePages(regularFileBytes(batch.inputs));
+    if (*openCmd) qv::sys::preferLargePages(regularFileBytes({openFile}));
 
     try {
         if (!pluginsDir.empty()) common.plugins = pluginsDir;

@@ -1,12 +1,17 @@
 #include "system/large_pages.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <string>
+#include <string_view>
 
 #include "system/sanitizer_allocator.h"
 
 #if defined(__linux__)
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 #if defined(__GLIBC__)
@@ -36,25 +41,31 @@ bool kernelWantsAdvice() {
 }  // namespace
 #endif
 
-void preferLargePages(char** argv, unsigned long long inputBytes) {
+void preferLargePages(unsigned long long inputBytes) {
 #if defined(QV_LARGE_PAGES)
     if (inputBytes < kLargePagesFrom) return;
-    const char* set = std::getenv(kTunables);
-    const std::string tunables = set ? set : "";
-    // Already asked (by us in the first run, or by the user either way): nothing to do.
-    if (tunables.find(kHugePages) != std::string::npos || !kernelWantsAdvice()) return;
-    const std::string value =
-        (tunables.empty() ? std::string() : tunables + ":") + kHugePages + "=1";
-    if (setenv(kTunables, value.c_str(), 1) != 0) return;
-    execv("/proc/self/exe", argv);
-    // Not started again (no /proc, say): go on as we are, and leave the children's setting
-    // as it was.
-    if (set)
-        setenv(kTunables, set, 1);
-    else
-        unsetenv(kTunables);
+    // The allocator's own setting, either way, is the user's word.
+    if (const char* set = std::getenv(kTunables);
+        set && std::string_view(set).find(kHugePages) != std::string_view::npos) {
+        return;
+    }
+    if (!kernelWantsAdvice()) return;
+    // From now on the allocator keeps this much room free at the top of the heap, when it
+    // grows and when it gives memory back; an allocation it cannot serve from what it has
+    // grows the heap by it at once.
+    const unsigned long long room = std::min<unsigned long long>(
+        inputBytes * kHeapRoomPerInputByte, std::numeric_limits<int>::max() / 2);
+    if (!mallopt(M_TOP_PAD, static_cast<int>(room))) return;
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    void* volatile grow = std::malloc(std::size_t{4} << 20);  // volatile: not left out
+    std::free(grow);
+    const auto after = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    // Not grown (the heap is not where the program break is): nothing to ask for.
+    const std::uintptr_t from = (before + page - 1) / page * page;
+    if (after <= from) return;
+    madvise(reinterpret_cast<void*>(from), after - from, MADV_HUGEPAGE);
 #else
-    (void)argv;
     (void)inputBytes;
 #endif
 }
