@@ -644,6 +644,29 @@ TEST(Transforms, ShapesBecomePathsOnTheirGeometry) {
 
 // --- Styles and colours ------------------------------------------------------------------
 
+// A paint reference names a gradient or another paint server by the last element that
+// carries its id, whatever comes before it and whatever its prefix.
+TEST(Styles, PaintServersAreToldByTheLastElementWithTheirId) {
+    const struct {
+        const char* ref;
+        int kind;
+    } cases[] = {{"radial", 4},   {"twice", 3}, {"again", 4},
+                 {"prefixed", 4}, {"mesh", 4},  {"nowhere", 3}};
+    std::string paths;
+    for (const auto& c : cases)
+        paths += std::string("<path id=\"to-") + c.ref + "\" fill=\"url(#" + c.ref +
+                 ")\" d=\"M 0,0 L 1,1\"/>";
+    const auto d = load(wrap(R"~(<defs xmlns:s="http://www.w3.org/2000/svg">
+          <radialGradient id="radial"/><linearGradient id="twice"/><pattern id="again"/>
+          <s:linearGradient id="prefixed"/><meshgradient id="mesh"/>
+        </defs>
+        <rect id="twice" width="1" height="1"/>
+        <defs><linearGradient id="again"/></defs>)~" +
+                             paths));
+    for (const auto& c : cases)
+        EXPECT_EQ(byId(d, std::string("to-") + c.ref)->style.fill.kind, c.kind) << c.ref;
+}
+
 TEST(Styles, PropertiesColoursAndInheritance) {
     auto d = load(wrap(R"~(<defs><linearGradient id="g"/><pattern id="p"/></defs>
         <g style="fill:#00ff00;stroke:blue;stroke-width:3" color="#123456">

@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <sstream>
+#include <unordered_map>
 
 #include "svg/entities.h"
 #include "svg/internal.h"
@@ -142,21 +143,29 @@ class Importer {
     Node shape(pugi::xml_node e, const std::string& local, const Computed& ctx, const Matrix& ctm);
     void readSymbols(pugi::xml_node defs, const Computed& ctx, const Scope& scope, Document& doc);
 
+    // Paint servers: a gradient (4) or any other (3), by the last element with the id.
     std::int16_t serverKind(std::string_view id) const {
-        auto it = servers_.find(std::string(id));
-        if (it == servers_.end()) return 3;
-        const std::string l = localName(it->second);
-        return l == "linearGradient" || l == "radialGradient" || l == "meshgradient" ||
-                       l == "meshGradient"
-                   ? 4
-                   : 3;
+        auto it = gradientIds_.find(std::string(id));
+        return it != gradientIds_.end() && it->second ? 4 : 3;
+    }
+    // Notes an element's id, in document order.
+    void noteId(const char* id, std::string_view localName) {
+        const bool gradient = localName == "linearGradient" || localName == "radialGradient" ||
+                              localName == "meshgradient" || localName == "meshGradient";
+        if (gradient) {
+            gradientIds_[id] = true;
+        } else if (!gradientIds_.empty()) {
+            if (auto it = gradientIds_.find(id); it != gradientIds_.end()) it->second = false;
+        }
     }
 
     std::string name_;
     const LineIndex& lines_;
     std::string_view text_;
     Frame frame_;
-    std::map<std::string, std::string> servers_;  // id -> element name
+    // Ids whose last element so far is a gradient (true), or was one before another
+    // element took the id (false).
+    std::unordered_map<std::string, bool> gradientIds_;
     PaintServerKind kind_;
     StyleSheet sheet_;
     std::optional<PathDataAhead> pathData_;  // started once the parse tree is complete
@@ -445,11 +454,11 @@ Document Importer::run(pugi::xml_document& xml) {
         explicit Gather(Importer& importer) : importer(importer) {}
         bool for_each(pugi::xml_node& n) override {
             if (n.type() != pugi::node_element) return true;
-            if (pugi::xml_attribute id = n.attribute("id"))
-                importer.servers_[id.value()] = n.name();
             // The local name: after the prefix's colon (npos + 1 is 0: the whole name).
-            const std::string_view name = n.name();
-            if (name.substr(name.find(':') + 1) == "style") importer.sheet_.add(textOf(n));
+            const std::string_view qname = n.name();
+            const std::string_view name = qname.substr(qname.find(':') + 1);
+            if (pugi::xml_attribute id = n.attribute("id")) importer.noteId(id.value(), name);
+            if (name == "style") importer.sheet_.add(textOf(n));
             return true;
         }
     } gather(*this);
