@@ -16,6 +16,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -413,6 +414,56 @@ TEST(PathData, WrittenDataReadsBackTheSameCoordinates) {
     // Absolute M, C and Z only: a line is a cubic with its handles on its anchors; no "-0".
     EXPECT_EQ(svg::writePathData(parse("M 0,0 L -0.0000000000001,5 Q 5,5 5,0 Z"), 9),
               "M 0,0 C 0,0 0,5 0,5 C 3.333333333,5 5,3.333333333 5,0 Z");
+}
+
+// Numbers read as the double from_chars makes of their text, bit for bit: runs of digits of
+// every length on either side of the point, alone and inside path data, and a run cut by
+// each byte that is not a digit.
+TEST(PathData, NumbersReadAsFromCharsReadsThem) {
+    std::mt19937 random(20261213);
+    auto digits = [&](int n) {
+        std::string t;
+        for (int i = 0; i < n; ++i) t += static_cast<char>('0' + random() % 10);
+        return t;
+    };
+    auto exact = [](std::string_view text) {
+        double v = 0;
+        std::from_chars(text.data(), text.data() + text.size(), v);
+        return v;
+    };
+    for (int whole = 0; whole <= 20; ++whole) {
+        for (int fraction = 0; fraction <= 20; ++fraction) {
+            if (whole + fraction == 0) continue;
+            for (int round = 0; round < 4; ++round) {
+                std::string text = (round % 2 ? "-" : "") + digits(whole);
+                if (fraction > 0 || round == 2) text += "." + digits(fraction);
+                const auto read = svg::parseNumber(text);
+                ASSERT_TRUE(read) << text;
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(*read),
+                          std::bit_cast<std::uint64_t>(exact(text)))
+                    << text;
+                // Inside path data, with more after it.
+                const auto path = parse("M " + text + "," + text + " L 1 2 3 4");
+                ASSERT_EQ(path.size(), 1u) << text;
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(path[0].segments[0].p.h),
+                          std::bit_cast<std::uint64_t>(exact(text)))
+                    << text;
+            }
+        }
+    }
+    for (int c = 0; c < 256; ++c) {
+        const std::string text = std::string("1234") + static_cast<char>(c) + "5678901234";
+        const auto read = svg::parseNumber(text);
+        if (c >= '0' && c <= '9') {
+            ASSERT_TRUE(read) << c;
+            EXPECT_EQ(*read, exact(text)) << c;
+        } else if (c == '.') {
+            ASSERT_TRUE(read);
+            EXPECT_EQ(*read, exact(text));
+        } else {
+            EXPECT_FALSE(read) << "byte " << c;
+        }
+    }
 }
 
 // Numbers print as "%.*f" with at most `decimals` decimals and 15 significant digits, trailing
