@@ -19,6 +19,7 @@
 #include <set>
 #include <span>
 #include <sstream>
+#include <unordered_set>
 
 #include "svg/internal.h"
 #include "svg/markup.h"
@@ -111,7 +112,7 @@ bool startDiffers(std::string_view element, const Attributes& attrs, const Matri
 }
 
 // Ids written as id="..." inside kept XML.
-void collectIds(std::string_view xml, std::set<std::string>& ids) {
+void collectIds(std::string_view xml, std::unordered_set<std::string>& ids) {
     for (std::size_t p = xml.find("id="); p != std::string_view::npos; p = xml.find("id=", p + 3)) {
         if (p == 0 || !std::isspace(static_cast<unsigned char>(xml[p - 1])) || p + 3 >= xml.size())
             continue;
@@ -308,7 +309,7 @@ class Exporter {
     PaintServerKind kind_;
     StyleSheet sheet_;
     std::map<std::string, std::string> servers_;
-    std::set<std::string> used_;
+    std::unordered_set<std::string> used_;
     std::map<std::string, int> counters_;
     bool inSymbol_ = false;
     // Inside an envelope, each path's geometry as a reader of the written file gets it (the
@@ -333,7 +334,7 @@ class Exporter {
     std::size_t pendingSegments_ = 0;
     std::map<const Art*, std::vector<Subpath>> readBack_;
     std::set<std::string> symbolIds_;
-    std::set<std::string> documentIds_;
+    std::unordered_set<std::string> documentIds_;  // used_ before the symbols' ids
     std::string prefix_;  // of SVG elements, as the root element has it ("svg:" or none)
 };
 
@@ -800,10 +801,12 @@ void Exporter::warpedCopy(const Art& a, const Lookup& find, const warp::Warp& w,
 void Exporter::run() {
     // Ids in use, so that fresh ones differ from all of them.
     std::vector<ArtId> all = doc_.walk(doc_.root());
+    used_.reserve(all.size());
     for (ArtId id : all) {
         if (const Art* a = doc_.find(id)) noteIds(*a);
     }
-    documentIds_ = used_;
+    // Only symbols' art asks which ids the drawing itself uses.
+    if (!doc_.symbols.empty()) documentIds_ = used_;
     for (const doc::Symbol& s : doc_.symbols) {
         for (const Art& a : s.art) {
             if (!a.svgId.empty()) used_.insert(a.svgId);
