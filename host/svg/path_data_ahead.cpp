@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 
+#include "system/large_pages.h"
 #include "system/parallel.h"
 
 namespace qv::svg::detail {
@@ -72,6 +73,7 @@ PathDataAhead::PathDataAhead(pugi::xml_node root, std::string_view text, unsigne
     helpers_.reserve(helpers);
     for (std::size_t k = 0; k < helpers; ++k)
         helpers_.emplace_back([this] {
+            sys::preferLargePagesForThisThread();
             while (readNextBatch()) {
             }
         });

@@ -1,6 +1,8 @@
 #include "system/large_pages.h"
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -38,6 +40,9 @@ bool kernelWantsAdvice() {
     return std::getline(in, modes) && modes.find("[madvise]") != std::string::npos;
 }
 
+// Set once preferLargePages has put the main heap on huge pages.
+std::atomic<bool> gLargePages{false};
+
 }  // namespace
 #endif
 
@@ -64,9 +69,32 @@ void preferLargePages(unsigned long long inputBytes) {
     // Not grown (the heap is not where the program break is): nothing to ask for.
     const std::uintptr_t from = (before + page - 1) / page * page;
     if (after <= from) return;
-    madvise(reinterpret_cast<void*>(from), after - from, MADV_HUGEPAGE);
+    if (madvise(reinterpret_cast<void*>(from), after - from, MADV_HUGEPAGE) == 0)
+        gLargePages.store(true, std::memory_order_relaxed);
 #else
     (void)inputBytes;
+#endif
+}
+
+void preferLargePagesForThisThread() {
+#if defined(QV_LARGE_PAGES)
+    if (!gLargePages.load(std::memory_order_relaxed)) return;
+    // The mapping that holds a block of this thread's heap: "start-end perms ..." in hex.
+    void* volatile probe = std::malloc(64);
+    const auto at = reinterpret_cast<std::uintptr_t>(probe);
+    std::free(probe);
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        std::uintptr_t start = 0, end = 0;
+        const char* p = line.data();
+        const char* stop = p + line.size();
+        auto r = std::from_chars(p, stop, start, 16);
+        if (r.ec != std::errc() || r.ptr == stop || *r.ptr != '-') continue;
+        r = std::from_chars(r.ptr + 1, stop, end, 16);
+        if (r.ec != std::errc() || at < start || at >= end) continue;
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+        return;
+    }
 #endif
 }
 

@@ -27,6 +27,12 @@ inline constexpr unsigned long long kHeapRoomPerInputByte = 8;
 // tuneHeapForLargeDocuments and before any thread starts.
 void preferLargePages(unsigned long long inputBytes);
 
+// Puts the calling thread's own heap on huge pages too, when preferLargePages did so for the
+// main heap. The allocator gives a thread other than the main one a heap of its own and,
+// with the room above asked for, makes the whole of it (64 MB) usable at once, so that one
+// request covers it. Call at the start of a thread that allocates much.
+void preferLargePagesForThisThread();
+
 // Settles how the C library's allocator serves a large document, so that most of the memory
 // comes from the main heap, which the call above puts on huge pages:
 // - blocks of up to 32 MB (a file's text, the output) come from the heap too, instead of
