@@ -627,9 +627,14 @@ constexpr std::array<double, 23> kPowersOfTen = [] {
 int integerDigits(double mag) {
     if (!(mag >= 1)) return 0;
     if (mag >= kPowersOfTen.back()) return static_cast<int>(std::floor(std::log10(mag))) + 1;
-    const auto above = std::upper_bound(kPowersOfTen.begin(), kPowersOfTen.end(), mag);
-    const int digits = static_cast<int>(above - kPowersOfTen.begin());
-    if (mag == above[-1] || mag > *above * (1 - 1e-14))
+    // With 2^e <= mag < 2^(e+1) and g = floor(e · log10 2) (1233 / 4096 is log10 2 closely
+    // enough for e <= 73): 10^g <= mag < 10^(g+2), so the count is g + 1 or g + 2.
+    const int e = static_cast<int>(std::bit_cast<std::uint64_t>(mag) >> 52) - 1023;
+    const int g = (e * 1233) >> 12;
+    const auto index = static_cast<std::size_t>(g + 1);
+    const int digits = g + 1 + (mag >= kPowersOfTen[index] ? 1 : 0);
+    const double above = kPowersOfTen[static_cast<std::size_t>(digits)];
+    if (mag == kPowersOfTen[static_cast<std::size_t>(digits - 1)] || mag > above * (1 - 1e-14))
         return static_cast<int>(std::floor(std::log10(mag))) + 1;
     return digits;
 }
@@ -682,11 +687,22 @@ char* writeRounded(char* at, double v, int dec) {
         *at = '0';
         return at + 1;
     }
+    // The trailing zeros of the decimals, eight at a time, then four, two and one: as many as
+    // one at a time would drop, in fewer divisions.
     auto decimals = static_cast<std::size_t>(dec);
-    while (decimals > 0 && units % 10 == 0) {  // trailing zeros of the decimals
-        units /= 10;
-        --decimals;
+    while (decimals >= 8 && units % 100000000 == 0) {
+        units /= 100000000;
+        decimals -= 8;
     }
+    const auto drop = [&](std::size_t zeros, std::uint64_t power) {
+        if (decimals >= zeros && units % power == 0) {
+            units /= power;
+            decimals -= zeros;
+        }
+    };
+    drop(4, 10000);
+    drop(2, 100);
+    drop(1, 10);
     // Written from the last digit back, two at a time: the decimals (with the zeros that
     // lead them, for a value below 1), the point, the whole part (at least "0"), the sign.
     static constexpr char kPairs[] =
