@@ -822,7 +822,8 @@ void applyStyle(Attributes& attrs, const Computed& have, const Computed& want, i
 }
 
 bool styleChanges(const Computed& have, const Computed& want, bool explicitPaints) {
-    return editStyle(nullptr, have, want, 9, explicitPaints);
+    // The decimals shape only the text written, which is not kept here.
+    return editStyle(nullptr, have, want, 0, explicitPaints);
 }
 
 }  // namespace qv::svg

@@ -39,9 +39,10 @@ void preferLargePagesForThisThread();
 //   mappings of their own on small pages (a quarter of the faults of an 11 MB drawing);
 // - up to 64 MB of freed memory stays in the heap instead of going back to the system and
 //   being faulted in again by the next step of the run.
-// Threads other than the main one keep a heap of their own (an arena, on small pages): the
-// import reads path data on them while the main thread builds the document, and two threads
-// allocating from one heap at once wait for each other at every step.
+// Threads other than the main one keep a heap of their own (an arena, on small pages unless
+// the thread calls preferLargePagesForThisThread): the import reads path data on them while
+// the main thread builds the document, and two threads allocating from one heap at once wait
+// for each other at every step.
 // Does nothing where the allocator is not glibc's (sanitizer builds). Call early in main,
 // before any thread starts.
 void tuneHeapForLargeDocuments();
