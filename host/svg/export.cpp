@@ -842,11 +842,7 @@ void Exporter::run() {
     kind_ = [this](std::string_view id) -> std::int16_t {
         auto it = servers_.find(std::string(id));
         if (it == servers_.end()) return 3;
-        const std::string l = localName(it->second);
-        return l == "linearGradient" || l == "radialGradient" || l == "meshgradient" ||
-                       l == "meshGradient"
-                   ? 4
-                   : 3;
+        return isGradientElement(localName(it->second)) ? 4 : 3;
     };
 
     Attributes rootAttrs = doc_.svgRootAttributes;

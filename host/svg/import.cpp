@@ -150,9 +150,7 @@ class Importer {
     }
     // Notes an element's id, in document order.
     void noteId(const char* id, std::string_view localName) {
-        const bool gradient = localName == "linearGradient" || localName == "radialGradient" ||
-                              localName == "meshgradient" || localName == "meshGradient";
-        if (gradient) {
+        if (isGradientElement(localName)) {
             gradientIds_[id] = true;
         } else if (!gradientIds_.empty()) {
             if (auto it = gradientIds_.find(id); it != gradientIds_.end()) it->second = false;

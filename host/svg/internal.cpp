@@ -14,6 +14,11 @@ std::string localName(std::string_view qname) {
     return std::string(c == std::string_view::npos ? qname : qname.substr(c + 1));
 }
 
+bool isGradientElement(std::string_view l) {
+    return l == "linearGradient" || l == "radialGradient" || l == "meshgradient" ||
+           l == "meshGradient";
+}
+
 bool isShapeElement(std::string_view l) {
     return l == "path" || l == "rect" || l == "circle" || l == "ellipse" || l == "line" ||
            l == "polyline" || l == "polygon";

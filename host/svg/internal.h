@@ -78,6 +78,8 @@ std::string matrixText(const Matrix& m);  // exact: 17 significant digits
 bool parseMatrixText(std::string_view text, Matrix& out);
 
 std::string localName(std::string_view qname);
+// A paint server that is a gradient (paint kind 4; any other is 3), by its local name.
+bool isGradientElement(std::string_view localName);
 
 // The text of an element (a style sheet): its character data and CDATA sections joined.
 template <class Node>
