@@ -140,6 +140,38 @@ TEST(DocumentUndo, JournalHoldsOnlyTouchedArt) {
     EXPECT_EQ(d.find(paths[100])->segments[0].p.v, 49);
 }
 
+// Previews that each undo the one before: the records a revert frees are reused for other
+// art of the next preview, of other sizes, and every revert and undo still restores exactly.
+TEST(DocumentUndo, PreviewsReuseFreedImagesWithoutMixingArt) {
+    Document d;
+    const ArtId layer = addLayer(d, "L");
+    std::vector<ArtId> paths;
+    for (int i = 0; i < 6; ++i) {
+        const std::vector<Point> anchors(static_cast<std::size_t>(2 + 3 * i), Point{double(i), 0});
+        paths.push_back(addPath(d, layer, anchors));
+    }
+    const Document start = d;
+    d.begin();
+    for (int preview = 0; preview < 8; ++preview) {
+        d.revert();
+        EXPECT_TRUE(d.sameContent(start)) << preview;
+        // Another pair of paths each time, grown or cut.
+        for (int k : {preview % 6, (preview + 3) % 6}) {
+            Art& a = d.modify(paths[static_cast<std::size_t>(k)]);
+            a.segments.resize(static_cast<std::size_t>(1 + preview));
+            a.segments[0].p = {-1.0 * preview, 1};
+            a.svgId = "changed";
+        }
+        EXPECT_EQ(d.journalSize(), 2u);
+    }
+    const Document last = d;
+    d.commit();
+    ASSERT_TRUE(d.undo());
+    EXPECT_TRUE(d.sameContent(start));
+    ASSERT_TRUE(d.redo());
+    EXPECT_TRUE(d.sameContent(last));
+}
+
 // What SVG carried along is shared by copies and undo images, never changed through one.
 TEST(DocumentUndo, KeptAttributesAreSharedButNeverChangedThroughACopy) {
     Document d;

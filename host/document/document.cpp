@@ -257,9 +257,19 @@ bool Document::sameContent(const Document& other) const {
 
 void Document::touch(ArtId id) {
     if (!open_) return;
-    auto [it, inserted] = open_->before.try_emplace(id);
-    if (!inserted) return;
-    if (const Art* a = find(id)) it->second = Image(*a);
+    Journal& j = *open_;
+    if (j.before.contains(id)) return;
+    const Art* a = find(id);
+    if (std::vector<Images::node_type>& spare = j.spare.entries; a && !spare.empty()) {
+        Images::node_type entry = std::move(spare.back());
+        spare.pop_back();
+        entry.key() = id;
+        *entry.mapped() = *a;  // copied into the record's own memory
+        j.before.insert(std::move(entry));
+        return;
+    }
+    auto [it, inserted] = j.before.try_emplace(id);
+    if (a) it->second = Image(*a);
 }
 
 Art& Document::change(ArtId id) {
@@ -607,13 +617,23 @@ void Document::swapImages(Images& images) {
 
 void Document::revert() {
     if (!open_) return;
-    for (auto& [id, image] : open_->before) {
-        if (image)
-            arts_.put(id, std::move(*image));
-        else
+    Journal& j = *open_;
+    for (auto it = j.before.begin(); it != j.before.end();) {
+        const auto entry = it++;
+        const ArtId id = entry->first;
+        Image& image = entry->second;
+        if (!image) {
             arts_.erase(id);
+        } else if (Art* live = arts_.find(id)) {
+            // The live record takes the image's content; the image keeps the changed
+            // record's memory for a later touch.
+            std::swap(*live, *image);
+            j.spare.entries.push_back(j.before.extract(entry));
+        } else {
+            arts_.put(id, std::move(*image));
+        }
     }
-    open_->before.clear();
+    j.before.clear();
     if (symbols.size() > open_->symbolCount) symbols.resize(open_->symbolCount);
 }
 
