@@ -69,8 +69,8 @@ struct Run {
 
 // A random factor: 1 without "Maths [R]"; otherwise a sign draw (−1 above 0.5) and a
 // magnitude draw, factor = sign · magnitude.
-QvReal randomFactor(const AngulonParams& params) {
-    if (params.mathsRandom != 1) return 1.0f;
+QvReal randomFactor(bool mathsRandom) {
+    if (!mathsRandom) return 1.0f;
     const QvReal sign = randomSign();
     return sign * randomDraw();
 }
@@ -117,10 +117,32 @@ void computeRunAmounts(const AngulonParams& params, RunAmounts* a) {
     a->angle = sRealMath->DegreeToRadian(params.rotate);
 }
 
+// What the segment loop reads, taken from the block and the run's amounts once per path. Held
+// in a local, it stays in registers: read through the block, every field would be loaded
+// again after each host call of the loop, which the compiler must assume may change it.
+struct SegmentSettings {
+    bool scale;  // the link mode scales the handles
+    HandleScales k;
+    bool mathsRandom, anchorCenter, pointsRandom;
+    QvReal dH, dV, tAnchor, tDirection;
+};
+
+SegmentSettings segmentSettings(const AngulonParams& params, const RunAmounts& a) {
+    SegmentSettings s = {};
+    s.scale = linkScales(params.linkMode, a, &s.k);
+    s.mathsRandom = params.mathsRandom == 1;
+    s.anchorCenter = params.anchorCenter == 1;
+    s.pointsRandom = params.pointsRandom == 1;
+    s.dH = a.dH;
+    s.dV = a.dV;
+    s.tAnchor = a.tAnchor;
+    s.tDirection = a.tDirection;
+    return s;
+}
+
 // Transforms one segment in place; with "Points [R]" it may leave it as it was. Returns
 // whether the segment changed.
-bool transformSegment(QvPathSegment* segment, const AngulonParams& params, const RunAmounts& a,
-                      const QvRealPoint& centre) {
+bool transformSegment(QvPathSegment* segment, const SegmentSettings& a, const QvRealPoint& centre) {
     const QvPathSegment old = *segment;
     QvPathSegment seg = old;
 
@@ -131,34 +153,34 @@ bool transformSegment(QvPathSegment* segment, const AngulonParams& params, const
     QvReal oV = seg.out.v - seg.p.v;
 
     // Scale by the link mode, a fresh random factor per product, in.h, in.v, out.h, out.v.
-    HandleScales k;
-    if (linkScales(params.linkMode, a, &k)) {
-        QvReal f = randomFactor(params);
+    if (a.scale) {
+        const HandleScales& k = a.k;
+        QvReal f = randomFactor(a.mathsRandom);
         iH = k.inSign * iH * k.s[0] * f;
-        f = randomFactor(params);
+        f = randomFactor(a.mathsRandom);
         iV = k.inSign * iV * k.s[1] * f;
-        f = randomFactor(params);
+        f = randomFactor(a.mathsRandom);
         oH = oH * k.s[2] * f;
-        f = randomFactor(params);
+        f = randomFactor(a.mathsRandom);
         oV = oV * k.s[3] * f;
     }
 
     // New handles: shift · f + relative handle + anchor, each with a fresh factor.
-    QvReal f = randomFactor(params);
+    QvReal f = randomFactor(a.mathsRandom);
     seg.in.h = a.dH * f + iH + seg.p.h;
-    f = randomFactor(params);
+    f = randomFactor(a.mathsRandom);
     seg.in.v = a.dV * f + iV + seg.p.v;
-    f = randomFactor(params);
+    f = randomFactor(a.mathsRandom);
     seg.out.h = a.dH * f + oH + seg.p.h;
-    f = randomFactor(params);
+    f = randomFactor(a.mathsRandom);
     seg.out.v = a.dV * f + oV + seg.p.v;
 
     // New anchor: the path's centre when asked, then the plain shift.
-    if (params.anchorCenter == 1) seg.p = centre;
+    if (a.anchorCenter) seg.p = centre;
     seg.p += QvRealPoint{a.dH, a.dV};
 
     // "Points [R]": write with probability one half.
-    if (params.pointsRandom == 1 && randomDraw() > 0.5f) return false;
+    if (a.pointsRandom && randomDraw() > 0.5f) return false;
 
     // blended = new + (old − new)·t: t = 0 keeps the new point, t = 1 the old one.
     sRealMath->PointInterpolate(&old.p, &seg.p, a.tAnchor, &segment->p);
@@ -216,17 +238,19 @@ QvErr transformPath(void* state, QvArtHandle path, int32_t /*position*/) {
     // ends the pattern after its first skip. A negative skip counts as none: counting it down
     // would never reach 0 and would leave the rest of the path untouched.
     const int32_t skipLength = params.patternSkip < 0 ? 0 : params.patternSkip;
+    const int32_t runLength = params.patternRun;
     int32_t skip = 0;
-    int32_t left = params.patternRun < 1 ? 1 : params.patternRun;
+    int32_t left = runLength < 1 ? 1 : runLength;
+    const SegmentSettings settings = segmentSettings(params, a);
     QvSegmentWriter writer;
     segmentWriterStart(&writer, path, segments);
     for (int16_t j = 0; j < count; ++j) {
         if (skip != 0) {
             --skip;
-            left = params.patternRun;
+            left = runLength;
             continue;
         }
-        if (transformSegment(&segments[j], params, a, centre)) {
+        if (transformSegment(&segments[j], settings, centre)) {
             err = segmentWriterMark(&writer, j);
             if (err) return err;
         }
