@@ -764,6 +764,31 @@ TEST(Styles, PropertiesColoursAndInheritance) {
     EXPECT_EQ(style("icc").stroke, (doc::Color{0, {0.5, 0, 0, 0}, {}}));
 }
 
+// Hexadecimal colours of three, four, six and eight digits (alpha read and dropped); other
+// lengths and other characters are no colour.
+TEST(Styles, HexadecimalColoursOfEveryLength) {
+    auto rgb = [](double r, double g, double b) { return doc::Color{5, {r, g, b, 0}, {}}; };
+    const doc::Color orange = rgb(1, 0x88 / 255.0, 0);
+    const struct {
+        const char* text;
+        std::optional<doc::Color> colour;
+    } cases[] = {
+        {"#f80", orange},
+        {" #F80c ", orange},
+        {"#ff8800", orange},
+        {"#FF8800cc", orange},
+        {"#123456", rgb(0x12 / 255.0, 0x34 / 255.0, 0x56 / 255.0)},
+        {"#", std::nullopt},
+        {"#f8", std::nullopt},
+        {"#ff880", std::nullopt},
+        {"#ff88000", std::nullopt},
+        {"#ff88000cc", std::nullopt},
+        {"#fg0", std::nullopt},
+        {"#ff 800", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(svg::parseColor(c.text), c.colour) << c.text;
+}
+
 // Rules of style sheets that select by element, id and class take part in the cascade.
 TEST(Styles, StyleSheetRulesApply) {
     const std::string src = wrap(R"~(<style>

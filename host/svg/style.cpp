@@ -1,6 +1,7 @@
 #include "svg/style.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -14,11 +15,15 @@ using doc::Style;
 
 namespace {
 
+bool isCssSpace(char ch) {
+    return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\f';
+}
+
 std::string_view trim(std::string_view s) {
-    const auto ws = " \t\r\n\f";
-    const auto b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
+    std::size_t b = 0, e = s.size();
+    while (b < e && isCssSpace(s[b])) ++b;
+    while (e > b && isCssSpace(s[e - 1])) --e;
+    return s.substr(b, e - b);
 }
 
 // ASCII lower case, as the C library's tolower gives it in the "C" locale, without the call:
@@ -401,20 +406,17 @@ std::optional<doc::Color> parseColor(std::string_view raw) {
     std::string_view text = trim(raw);
     if (text.empty()) return std::nullopt;
     if (text.front() == '#') {
-        std::string_view h = text.substr(1);
-        std::vector<int> d;
-        for (char ch : h) {
-            const int x = hexDigit(ch);
+        // #rgb, #rgba, #rrggbb or #rrggbbaa; the alpha digits are read and not used.
+        const std::string_view h = text.substr(1);
+        if (h.size() != 3 && h.size() != 4 && h.size() != 6 && h.size() != 8) return std::nullopt;
+        std::array<unsigned, 8> d{};
+        for (std::size_t i = 0; i < h.size(); ++i) {
+            const int x = hexDigit(h[i]);
             if (x < 0) return std::nullopt;
-            d.push_back(x);
+            d[i] = static_cast<unsigned>(x);
         }
-        if (d.size() == 3 || d.size() == 4) {
-            return rgb8(d[0] * 17, d[1] * 17, d[2] * 17);
-        }
-        if (d.size() == 6 || d.size() == 8) {
-            return rgb8(d[0] * 16 + d[1], d[2] * 16 + d[3], d[4] * 16 + d[5]);
-        }
-        return std::nullopt;
+        if (h.size() <= 4) return rgb8(d[0] * 17, d[1] * 17, d[2] * 17);
+        return rgb8(d[0] * 16 + d[1], d[2] * 16 + d[3], d[4] * 16 + d[5]);
     }
     const std::string low = lower(text);
     if (low.rfind("rgb(", 0) == 0 || low.rfind("rgba(", 0) == 0) {
