@@ -357,6 +357,8 @@ TEST(PathData, ReadAheadOnThreadsMatchesReadingEachPath) {
                     continue;
                 }
                 ASSERT_TRUE(parsed) << order.name << ", " << threads << " threads: " << d;
+                EXPECT_EQ(parsed->text.data(), d);
+                EXPECT_EQ(parsed->text, std::string_view(d));
                 std::vector<Subpath> alone;
                 std::string error;
                 const bool ok = svg::parsePathData(d, alone, &error);

@@ -97,11 +97,19 @@ class Importer {
     [[noreturn]] void fail(pugi::xml_node node, const std::string& what) const;
     std::string describe(pugi::xml_node node) const;
 
-    static Attributes attributesOf(pugi::xml_node e) {
+    // `known`: a value whose length was measured already (path data read ahead), copied
+    // without measuring it again.
+    static Attributes attributesOf(pugi::xml_node e, std::string_view known = {}) {
         Attributes a;
         a.reserve(
             static_cast<std::size_t>(std::distance(e.attributes_begin(), e.attributes_end())));
-        for (pugi::xml_attribute at : e.attributes()) a.emplace_back(at.name(), at.value());
+        for (pugi::xml_attribute at : e.attributes()) {
+            const char* value = at.value();
+            if (value == known.data())
+                a.emplace_back(at.name(), known);
+            else
+                a.emplace_back(at.name(), value);
+        }
         return a;
     }
     // The prefixes in scope inside `e`: `outer` itself (no copy) when `e` declares none.
@@ -231,13 +239,13 @@ void Importer::children(pugi::xml_node parent, const Computed& ctx, const Matrix
 
 Node Importer::shape(pugi::xml_node e, const std::string& local, const Computed& ctx,
                      const Matrix& ctm) {
-    Attributes attrs = attributesOf(e);
+    std::optional<PathDataAhead::Parsed> ahead;
+    if (local == "path") ahead = pathData_->take(e.attribute("d").value());
+    Attributes attrs = attributesOf(e, ahead ? ahead->text : std::string_view());
     std::string err;
     Matrix own;
     if (!elementTransform(attrs, own, &err)) fail(e, err);
     std::vector<Subpath> subpaths;
-    std::optional<PathDataAhead::Parsed> ahead;
-    if (local == "path") ahead = pathData_->take(e.attribute("d").value());
     if (ahead) {
         if (!ahead->ok) fail(e, ahead->error);
         subpaths = std::move(ahead->subpaths);

@@ -96,6 +96,7 @@ void PathDataAhead::read(Batch& batch) {
     try {
         for (std::size_t i = batch.from; i < batch.to; ++i) {
             Parsed& r = results_[i];
+            r.text = data_[i];
             r.ok = parsePathData(data_[i], r.subpaths, &r.error);
         }
     } catch (...) {

@@ -50,6 +50,7 @@ class PathDataAhead {
     // element was not listed. Called from one thread only; an exception a helper met while
     // reading the batch (out of memory) is thrown here.
     struct Parsed {
+        std::string_view text;  // the value read
         bool ok = false;
         std::vector<Subpath> subpaths;
         std::string error;
