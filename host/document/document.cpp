@@ -634,7 +634,7 @@ void Document::revert() {
         }
     }
     j.before.clear();
-    if (symbols.size() > open_->symbolCount) symbols.resize(open_->symbolCount);
+    if (symbols.size() > j.symbolCount) symbols.resize(j.symbolCount);
 }
 
 void Document::commit() {
