@@ -26,10 +26,6 @@ std::optional<Matrix> Matrix::inverse() const {
 
 namespace {
 
-bool isWsp(char ch) {
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f';
-}
-
 // A cursor over SVG micro-syntax: numbers, flags, comma-whitespace.
 class Scanner {
   public:

@@ -28,6 +28,12 @@ struct Matrix {
     friend bool operator==(const Matrix&, const Matrix&) = default;
 };
 
+// White space of SVG's micro-syntax and of CSS: space, tab, line feed, carriage return, form
+// feed.
+inline bool isWsp(char ch) {
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f';
+}
+
 // Parses an SVG transform list ("translate(10) rotate(30 5 5) matrix(...)"), applied left
 // to right as nested coordinate systems. An error message on malformed text.
 std::optional<Matrix> parseTransform(std::string_view text, std::string* error);

@@ -15,14 +15,10 @@ using doc::Style;
 
 namespace {
 
-bool isCssSpace(char ch) {
-    return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\f';
-}
-
 std::string_view trim(std::string_view s) {
     std::size_t b = 0, e = s.size();
-    while (b < e && isCssSpace(s[b])) ++b;
-    while (e > b && isCssSpace(s[e - 1])) --e;
+    while (b < e && isWsp(s[b])) ++b;
+    while (e > b && isWsp(s[e - 1])) --e;
     return s.substr(b, e - b);
 }
 
