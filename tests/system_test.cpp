@@ -64,5 +64,67 @@ TEST(SplitWork, AFailedRunIsThrownAfterAllRunsEnd) {
     EXPECT_EQ(done, 25);
 }
 
+// Whatever the helpers and the order the results are awaited in, each item is worked on
+// exactly once, and an awaited item's work is done (and visible) when await returns.
+TEST(WorkAhead, EachItemOnceAndDoneWhenAwaited) {
+    const struct {
+        std::vector<std::size_t> ends;
+        unsigned helpers;
+    } cases[] = {
+        {{}, 1},
+        {{1}, 3},
+        {{5, 6, 40}, 0},
+        {{5, 6, 40}, 1},
+        {{10, 20, 30, 40, 50, 60}, 3},
+        {{1, 2, 3, 4, 5, 6, 7, 8}, 8},
+    };
+    for (const auto& c : cases) {
+        const std::size_t count = c.ends.empty() ? 0 : c.ends.back();
+        std::vector<std::size_t> orders[3];
+        for (std::size_t i = 0; i < count; ++i) {
+            orders[0].push_back(i);                   // in order
+            orders[1].push_back(count - 1 - i);       // backwards
+            orders[2].push_back((i * 7919) % count);  // scattered (7919 is prime)
+        }
+        for (const auto& order : orders) {
+            std::vector<std::atomic<int>> seen(count);
+            std::vector<int> value(count, 0);
+            {
+                WorkAhead ahead(
+                    c.ends,
+                    [&](std::size_t from, std::size_t to) {
+                        for (std::size_t i = from; i < to; ++i) {
+                            ++seen[i];
+                            value[i] = static_cast<int>(i) + 1;
+                        }
+                    },
+                    c.helpers);
+                for (std::size_t i : order) {
+                    ahead.await(i);
+                    EXPECT_EQ(value[i], static_cast<int>(i) + 1) << i;
+                }
+            }
+            for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(seen[i], 1) << count << ": " << i;
+        }
+    }
+}
+
+// A batch that failed throws its exception at each await of one of its items; the other
+// batches' items are fine.
+TEST(WorkAhead, AFailedBatchThrowsWhereItsItemsAreAwaited) {
+    for (unsigned helpers : {0u, 2u}) {
+        WorkAhead ahead(
+            {10, 20, 30},
+            [](std::size_t from, std::size_t) {
+                if (from == 10) throw std::runtime_error("batch failed");
+            },
+            helpers);
+        EXPECT_NO_THROW(ahead.await(9));
+        EXPECT_THROW(ahead.await(10), std::runtime_error);
+        EXPECT_THROW(ahead.await(19), std::runtime_error);
+        EXPECT_NO_THROW(ahead.await(29));
+    }
+}
+
 }  // namespace
 }  // namespace qv::sys

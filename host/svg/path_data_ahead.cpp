@@ -2,10 +2,6 @@
 
 #include <cstring>
 #include <functional>
-#include <limits>
-
-#include "system/large_pages.h"
-#include "system/parallel.h"
 
 namespace qv::svg::detail {
 
@@ -49,61 +45,27 @@ PathDataAhead::PathDataAhead(pugi::xml_node root, std::string_view text, unsigne
     }
     results_.resize(data_.size());
     taken_.assign(data_.size(), false);
-    batchOf_.resize(data_.size());
 
-    std::vector<std::size_t> starts;
-    for (std::size_t i = 0, inBatch = kBatchBytes; i < data_.size(); ++i) {
-        if (inBatch >= kBatchBytes) {
-            starts.push_back(i);
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0, inBatch = 0; i < data_.size(); ++i) {
+        inBatch += data_[i].size() + 1;
+        if (inBatch >= kBatchBytes || i + 1 == data_.size()) {
+            ends.push_back(i + 1);
             inBatch = 0;
         }
-        inBatch += data_[i].size() + 1;
-        batchOf_[i] = static_cast<std::uint32_t>(starts.size() - 1);
     }
-    batchCount_ = starts.size();
-    batches_ = std::make_unique<Batch[]>(batchCount_);
-    for (std::size_t b = 0; b < batchCount_; ++b) {
-        batches_[b].from = starts[b];
-        batches_[b].to = b + 1 < batchCount_ ? starts[b + 1] : data_.size();
-    }
-
     if (threads == 0) threads = sys::coreCount();
-    if (bytes < kParallelFrom || batchCount_ < 2) return;
-    const std::size_t helpers = std::min<std::size_t>(threads - 1, batchCount_ - 1);
-    helpers_.reserve(helpers);
-    for (std::size_t k = 0; k < helpers; ++k)
-        helpers_.emplace_back([this] {
-            sys::preferLargePagesForThisThread();
-            while (readNextBatch()) {
-            }
-        });
+    const unsigned helpers = bytes < kParallelFrom ? 0 : threads - 1;
+    batches_.emplace(
+        std::move(ends), [this](std::size_t from, std::size_t to) { read(from, to); }, helpers);
 }
 
-PathDataAhead::~PathDataAhead() {
-    // No batch is claimed any more; the helpers finish the one they are reading and stop.
-    nextBatch_.store(std::numeric_limits<std::size_t>::max() / 2);
-    helpers_.clear();
-}
-
-bool PathDataAhead::readNextBatch() {
-    const std::size_t b = nextBatch_.fetch_add(1);
-    if (b >= batchCount_) return false;
-    read(batches_[b]);
-    return true;
-}
-
-void PathDataAhead::read(Batch& batch) {
-    try {
-        for (std::size_t i = batch.from; i < batch.to; ++i) {
-            Parsed& r = results_[i];
-            r.text = data_[i];
-            r.ok = parsePathData(data_[i], r.subpaths, &r.error);
-        }
-    } catch (...) {
-        batch.failure = std::current_exception();
+void PathDataAhead::read(std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+        Parsed& r = results_[i];
+        r.text = data_[i];
+        r.ok = parsePathData(data_[i], r.subpaths, &r.error);
     }
-    batch.done.store(true, std::memory_order_release);
-    batch.done.notify_one();
 }
 
 std::optional<PathDataAhead::Parsed> PathDataAhead::take(const char* d) {
@@ -116,18 +78,7 @@ std::optional<PathDataAhead::Parsed> PathDataAhead::take(const char* d) {
     if (taken_[i]) return std::nullopt;
     taken_[i] = true;
     cursor_ = i + 1;
-
-    Batch& batch = batches_[batchOf_[i]];
-    // Until the value's batch is done, read the next batch nobody has started: the batches
-    // before this one and this one itself, or, while a helper reads this one, one that is
-    // needed soon. With nothing left to start, wait.
-    while (!batch.done.load(std::memory_order_acquire)) {
-        if (!readNextBatch()) {
-            batch.done.wait(false, std::memory_order_acquire);
-            break;
-        }
-    }
-    if (batch.failure) std::rethrow_exception(batch.failure);
+    batches_->await(i);
     return std::move(results_[i]);
 }
 

@@ -11,19 +11,15 @@
 
 #include <pugixml.hpp>
 
-#include <atomic>
 #include <cstddef>
-#include <cstdint>
-#include <exception>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "svg/geometry.h"
+#include "system/parallel.h"
 
 namespace qv::svg::detail {
 
@@ -41,7 +37,6 @@ class PathDataAhead {
     // as many as the machine has cores). `text` must outlive this object, which stops and
     // joins its helpers when it goes.
     PathDataAhead(pugi::xml_node root, std::string_view text, unsigned threads = 0);
-    ~PathDataAhead();
     PathDataAhead(const PathDataAhead&) = delete;
     PathDataAhead& operator=(const PathDataAhead&) = delete;
 
@@ -58,27 +53,14 @@ class PathDataAhead {
     std::optional<Parsed> take(const char* d);
 
   private:
-    // Consecutive listed values, read as one piece of work.
-    struct Batch {
-        std::size_t from = 0, to = 0;
-        std::atomic<bool> done{false};
-        std::exception_ptr failure;  // written before `done`
-    };
-
-    // Claims the next batch nobody has started and reads it; false when none is left.
-    bool readNextBatch();
-    void read(Batch& batch);
+    void read(std::size_t from, std::size_t to);  // the listed values [from, to)
 
     std::vector<std::string_view> data_;  // listed values, document order
     std::vector<Parsed> results_;         // by listed value
-    std::vector<std::uint32_t> batchOf_;  // by listed value
     std::vector<bool> taken_;             // by listed value
-    std::unique_ptr<Batch[]> batches_;
-    std::size_t batchCount_ = 0;
-    std::atomic<std::size_t> nextBatch_{0};  // batches below it are claimed
     std::unordered_map<const char*, std::size_t> index_;
     std::size_t cursor_ = 0;  // the value the walk most likely asks for next
-    std::vector<std::jthread> helpers_;
+    std::optional<sys::WorkAhead> batches_;
 };
 
 }  // namespace qv::svg::detail

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <thread>
 #include <vector>
+
+#include "system/large_pages.h"
 
 namespace qv::sys {
 
@@ -45,6 +48,60 @@ void splitWork(std::size_t count, unsigned threads,
     for (std::thread& t : others) t.join();
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
+}
+
+WorkAhead::WorkAhead(std::vector<std::size_t> ends, Work work, unsigned helpers)
+    : work_(std::move(work)),
+      batches_(std::make_unique<Batch[]>(ends.size())),
+      count_(ends.size()) {
+    for (std::size_t b = 0; b < count_; ++b) {
+        batches_[b].from = b == 0 ? 0 : ends[b - 1];
+        batches_[b].to = ends[b];
+    }
+    if (count_ < 2) return;
+    helpers_.reserve(std::min<std::size_t>(helpers, count_ - 1));
+    for (std::size_t k = 0; k < helpers && k + 1 < count_; ++k)
+        helpers_.emplace_back([this] {
+            preferLargePagesForThisThread();
+            while (doNextBatch()) {
+            }
+        });
+}
+
+WorkAhead::~WorkAhead() {
+    // No batch is claimed any more; the helpers finish the one they are doing and stop.
+    next_.store(std::numeric_limits<std::size_t>::max() / 2);
+    helpers_.clear();
+}
+
+bool WorkAhead::doNextBatch() {
+    const std::size_t b = next_.fetch_add(1);
+    if (b >= count_) return false;
+    Batch& batch = batches_[b];
+    try {
+        work_(batch.from, batch.to);
+    } catch (...) {
+        batch.failure = std::current_exception();
+    }
+    batch.done.store(true, std::memory_order_release);
+    batch.done.notify_one();
+    return true;
+}
+
+void WorkAhead::await(std::size_t item) {
+    // The first batch that ends after the item.
+    Batch* const end = batches_.get() + count_;
+    Batch* const found = std::upper_bound(batches_.get(), end, item,
+                                          [](std::size_t i, const Batch& b) { return i < b.to; });
+    if (found == end) return;
+    Batch& batch = *found;
+    while (!batch.done.load(std::memory_order_acquire)) {
+        if (!doNextBatch()) {
+            batch.done.wait(false, std::memory_order_acquire);
+            break;
+        }
+    }
+    if (batch.failure) std::rethrow_exception(batch.failure);
 }
 
 }  // namespace qv::sys
