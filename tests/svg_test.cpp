@@ -1112,6 +1112,49 @@ TEST(Export, APathWithACoordinateThatIsNotFiniteIsRefused) {
     EXPECT_TRUE(svg::exportSvgText(d));
 }
 
+// Many sibling paths are checked on the other cores ahead of the writing: each is written by
+// its own art, the untouched ones with their data and style as read, a moved one with new
+// data, a recoloured one with its data as read and a new fill.
+TEST(Export, ManySiblingPathsAreEachWrittenByTheirOwnArt) {
+    constexpr int kPaths = 700;
+    const auto data = [](int i) {
+        const std::string n = std::to_string(i);
+        return "M " + n + ",1 C " + n + ",5 9,9 " + n + ",7 Z";
+    };
+    const auto fill = [](int i) { return std::string(i % 2 ? "fill:#ff0000" : "fill:#00ff00"); };
+    std::string body;
+    for (int i = 0; i < kPaths; ++i) {
+        body += "<path id=\"p" + std::to_string(i) + "\" style=\"" + fill(i) + "\" d=\"" + data(i) +
+                "\"/>";
+    }
+    doc::Document d = load(wrap(body, "viewBox=\"0 0 1000 1000\""));
+    const doc::Color blue{5, {0, 0, 1, 0}, {}};
+    const auto moved = [](int i) { return i % 7 == 3; };
+    const auto recoloured = [](int i) { return i % 11 == 5; };
+    for (int i = 0; i < kPaths; ++i) {
+        const doc::ArtId id = byId(d, "p" + std::to_string(i))->id;
+        if (moved(i)) d.modify(id).segments[1].p.h += 0.5;
+        if (recoloured(i)) d.modify(id).style.fill = blue;
+    }
+    auto saved = svg::exportSvgText(d);
+    ASSERT_TRUE(saved);
+    const std::string* text = &*saved;
+    const doc::Document back = load(*text);
+    for (int i = 0; i < kPaths; ++i) {
+        const std::string id = "p" + std::to_string(i);
+        const std::string dataAsRead = "d=\"" + data(i) + '"';
+        EXPECT_EQ(text->find(dataAsRead) != std::string::npos, !moved(i)) << id;
+        EXPECT_EQ(text->find(fill(i) + "\"") != std::string::npos &&
+                      text->find("id=\"" + id + "\" style=\"" + fill(i)) != std::string::npos,
+                  !recoloured(i))
+            << id;
+        const doc::Art* a = byId(back, id);
+        ASSERT_NE(a, nullptr) << id;
+        EXPECT_EQ(a->style.fill, recoloured(i) ? blue : byId(d, id)->style.fill) << id;
+        EXPECT_NEAR(a->segments[1].p.h, byId(d, id)->segments[1].p.h, 1e-9) << id;
+    }
+}
+
 // A path is written anew when any of its points changed, wherever in its data the point
 // is, and its data is kept as it was read when none did (relative commands, implicit lines
 // and a closing anchor on the first one included).

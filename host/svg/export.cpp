@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <sstream>
@@ -283,12 +284,23 @@ class Exporter {
             attrs.insert(attrs.begin(), {"id", id});
     }
 
+    // What writing a path works out before it writes anything: whether its geometry is what
+    // its kept attributes read as in its place and, when it is, the style they give there.
+    // Pure, so that it can be worked out ahead on other threads.
+    struct PathCheck {
+        bool unchanged = false;
+        std::optional<Computed> have;
+    };
+    PathCheck checkPath(const Art& a, const Computed& ctx, const Matrix& ctm) const;
+    bool unchangedGeometry(const Art& a, std::span<const HeldSubpath> current,
+                           const Matrix& toArtwork) const;
+
     void writeChildren(const Art& a, const Lookup& find, const Computed& ctx, const Matrix& ctm,
                        int depth);
     void writeArt(const Art& a, const Lookup& find, const Computed& ctx, const Matrix& ctm,
-                  int depth);
+                  int depth, PathCheck* check = nullptr);
     void writePath(const Art& a, const Lookup& find, const Computed& ctx, const Matrix& ctm,
-                   int depth);
+                   int depth, PathCheck* check);
     void writeOpaque(const Art& a, const Matrix& ctm, int depth);
     void writeKept(const Art& a);  // a shape element's kept content
     void writeContainer(const Art& a, const Lookup& find, const Computed& ctx, const Matrix& ctm,
@@ -326,6 +338,10 @@ class Exporter {
         Matrix inv;                         // to the element's own
         std::size_t segments = 0;
     };
+    // From this many sibling paths on, their checks are worked out ahead on the other cores,
+    // this many a batch.
+    static constexpr std::size_t kChecksAheadFrom = 256;
+    static constexpr std::size_t kChecksPerBatch = 64;
     static constexpr std::size_t kBatchSegments = 1 << 16;     // a batch (about 3 MB of text)
     static constexpr std::size_t kParallelSegments = 1 << 13;  // a batch worth the threads
     void deferPathData(Markup::Hole d, std::vector<HeldSubpath> geometry, const Matrix& inv);
@@ -341,17 +357,48 @@ class Exporter {
 void Exporter::writeChildren(const Art& a, const Lookup& find, const Computed& ctx,
                              const Matrix& ctm, int depth) {
     // Children are listed front to back; SVG paints back to front.
+    std::vector<const Art*> kids;
+    kids.reserve(a.children.size());
+    std::size_t paths = 0;
     for (auto it = a.children.rbegin(); it != a.children.rend(); ++it) {
-        if (const Art* k = find(*it)) writeArt(*k, find, ctx, ctm, depth);
+        if (const Art* k = find(*it)) {
+            kids.push_back(k);
+            paths += k->type == ArtType::Path ? 1 : 0;
+        }
+    }
+    // Many paths side by side (most of a large drawing): their checks are worked out on the
+    // other cores, batch by batch, ahead of the writing. Inside an envelope the art may be
+    // drawn for this save only, and is checked as it is written.
+    const unsigned helpers = sys::coreCount() - 1;
+    if (paths < kChecksAheadFrom || helpers == 0 || envelopeDepth_ > 0 || inWarped_) {
+        for (const Art* k : kids) writeArt(*k, find, ctx, ctm, depth);
+        return;
+    }
+    std::vector<PathCheck> checks(kids.size());
+    std::vector<std::size_t> ends;
+    for (std::size_t i = kChecksPerBatch; i < kids.size(); i += kChecksPerBatch) ends.push_back(i);
+    ends.push_back(kids.size());
+    sys::WorkAhead ahead(
+        std::move(ends),
+        [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                if (kids[i]->type == ArtType::Path) checks[i] = checkPath(*kids[i], ctx, ctm);
+            }
+        },
+        helpers);
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+        ahead.await(i);
+        writeArt(*kids[i], find, ctx, ctm, depth,
+                 kids[i]->type == ArtType::Path ? &checks[i] : nullptr);
     }
 }
 
 void Exporter::writeArt(const Art& a, const Lookup& find, const Computed& ctx, const Matrix& ctm,
-                        int depth) {
+                        int depth, PathCheck* check) {
     switch (a.type) {
         case ArtType::Path:
         case ArtType::CompoundPath:
-            return writePath(a, find, ctx, ctm, depth);
+            return writePath(a, find, ctx, ctm, depth, check);
         case ArtType::Opaque:
             return writeOpaque(a, ctm, depth);
         case ArtType::Group:
@@ -363,8 +410,45 @@ void Exporter::writeArt(const Art& a, const Lookup& find, const Computed& ctx, c
     }
 }
 
+// The matrix from an element's own coordinates to artwork coordinates: its parent's and its
+// own transform.
+Matrix toArtworkOf(const Art& a, const Matrix& ctm) {
+    Matrix own;
+    if (!elementTransform(*a.svgAttributes, own, nullptr)) own = Matrix{};
+    return ctm * own;
+}
+
+// Unchanged: the geometry is what the kept attributes read as here. Its fingerprint as read
+// tells most unchanged elements without reading their data again.
+bool Exporter::unchangedGeometry(const Art& a, std::span<const HeldSubpath> current,
+                                 const Matrix& toArtwork) const {
+    if (opt_.rewriteAllPaths || a.svgElement.empty()) return false;
+    const Attributes& kept = *a.svgAttributes;
+    const Viewport viewport{frame_.width, frame_.height};
+    GeometryKey key(toArtwork, viewport);
+    for (const HeldSubpath& sp : current) key.add(*sp.segments, sp.closed);
+    std::vector<Subpath> read;
+    return a.svgReadKey.same(key.result()) ||
+           (!startDiffers(a.svgElement, kept, toArtwork, current) &&
+            shapeGeometry(a.svgElement, kept, toArtwork, viewport, read, nullptr) &&
+            sameGeometry(read, current));
+}
+
+// For a path (not a compound path): the same answers writePath works out itself.
+Exporter::PathCheck Exporter::checkPath(const Art& a, const Computed& ctx,
+                                        const Matrix& ctm) const {
+    const HeldSubpath held{&a.segments, a.closed};
+    PathCheck check;
+    check.unchanged = unchangedGeometry(a, std::span(&held, 1), toArtworkOf(a, ctm));
+    if (check.unchanged) {
+        check.have = computeStyle(*a.svgAttributes, ctx, kind_, percentBase(), &sheet_,
+                                  localName(a.svgElement));
+    }
+    return check;
+}
+
 void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, const Matrix& ctm,
-                         int depth) {
+                         int depth, PathCheck* check) {
     std::vector<HeldSubpath> current;
     if (a.type == ArtType::Path) {
         current.push_back({&a.segments, a.closed});
@@ -386,23 +470,9 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
     if (noise != 0) fail(a, "a coordinate is not a finite number");
     const Attributes& kept = *a.svgAttributes;
     std::string name = a.svgElement.empty() ? prefix_ + "path" : a.svgElement;
-    Matrix own;
-    std::string err;
-    if (!elementTransform(kept, own, &err)) own = Matrix{};
-    const Matrix toArtwork = ctm * own;
+    const Matrix toArtwork = toArtworkOf(a, ctm);
     const Viewport viewport{frame_.width, frame_.height};
-    // Unchanged: the geometry is what the kept attributes read as here. Its fingerprint as
-    // read tells most unchanged elements without reading their data again.
-    bool unchanged = false;
-    if (!opt_.rewriteAllPaths && !a.svgElement.empty()) {
-        GeometryKey key(toArtwork, viewport);
-        for (const HeldSubpath& sp : current) key.add(*sp.segments, sp.closed);
-        std::vector<Subpath> read;
-        unchanged = a.svgReadKey.same(key.result()) ||
-                    (!startDiffers(a.svgElement, kept, toArtwork, current) &&
-                     shapeGeometry(a.svgElement, kept, toArtwork, viewport, read, nullptr) &&
-                     sameGeometry(read, current));
-    }
+    const bool unchanged = check ? check->unchanged : unchangedGeometry(a, current, toArtwork);
     // The attributes written: the kept ones as they are, or an edited copy once anything
     // changes (most elements of a large drawing are written as they were read).
     const Attributes* attrs = &kept;
@@ -465,7 +535,9 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
     }
     const bool isNew = a.svgElement.empty();
     const std::string local = localName(name);
-    const Computed have = computeStyle(*attrs, ctx, kind_, percentBase(), &sheet_, local);
+    const Computed have = check && check->have
+                              ? std::move(*check->have)
+                              : computeStyle(*attrs, ctx, kind_, percentBase(), &sheet_, local);
     Computed want = have;
     // A compound path paints with one style. It is the compound path's own; should only its
     // members' style have been changed, the first member's.
