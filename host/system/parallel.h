@@ -34,7 +34,7 @@ class WorkAhead {
     // the items [from, to) of one batch, on whichever thread claims it. Starts `helpers`
     // threads (none for fewer than two batches), each asking for huge pages for its heap
     // first (preferLargePagesForThisThread). The object stops and joins its helpers when it
-    // goes; `work` must outlive it.
+    // goes; what `work` refers to must outlive it.
     WorkAhead(std::vector<std::size_t> ends, Work work, unsigned helpers);
     ~WorkAhead();
     WorkAhead(const WorkAhead&) = delete;
