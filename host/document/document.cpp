@@ -222,7 +222,7 @@ std::optional<Rect> Document::boundsOf(const Art& art) const {
             const std::size_t pieces = art.closed ? s.size() : s.size() - 1;
             for (std::size_t i = 0; i < pieces; ++i) {
                 const Segment& a = s[i];
-                const Segment& b = s[(i + 1) % s.size()];
+                const Segment& b = i + 1 < s.size() ? s[i + 1] : s[0];
                 r.include(Bezier{a.p, a.out, b.in, b.p}.bounds());
             }
             return r;
