@@ -238,35 +238,39 @@ struct Paint {
 // A paint value; nullopt when invalid or "inherit" (the inherited value stays).
 std::optional<Paint> parsePaint(std::string_view raw, const Color& current,
                                 const PaintServerKind& serverKind, const std::string* exact) {
-    std::string_view text = trim(raw);
-    const std::string low = lower(text);
-    if (low == "none") return Paint{false, Color{6, {}, {}}};
-    if (low == "inherit") return std::nullopt;
-    if (low == "currentcolor") return Paint{true, current};
-    if (low.rfind("url(", 0) == 0) {
-        const auto close = text.find(')');
-        if (close == std::string_view::npos) return std::nullopt;
-        std::string_view id = trim(text.substr(4, close - 4));
-        if (!id.empty() && (id.front() == '"' || id.front() == '\''))
-            id = id.substr(1, id.size() - 2);
-        if (!id.empty() && id.front() == '#') id.remove_prefix(1);
-        return Paint{true,
-                     Color{serverKind ? serverKind(id) : std::int16_t{4}, {}, std::string(text)}};
-    }
+    const std::string_view text = trim(raw);
     // <color> [icc-color(profile, v...)]
     std::string_view colorText = text;
     std::optional<Color> icc;
-    if (const auto p = low.find("icc-color("); p != std::string::npos) {
-        colorText = trim(text.substr(0, p));
-        const auto close = text.find(')', p);
-        if (close == std::string_view::npos) return std::nullopt;
-        std::string_view args = text.substr(p + 10, close - p - 10);
-        const auto comma = args.find(',');
-        if (comma != std::string_view::npos) {
-            std::vector<double> v;
-            if (parseNumberList(args.substr(comma + 1), v)) {
-                if (v.size() == 1) icc = Color{0, {1 - v[0], 0, 0, 0}, {}};
-                if (v.size() == 4) icc = Color{1, {v[0], v[1], v[2], v[3]}, {}};
+    // A hexadecimal colour without parentheses (most paints of a drawing) is no keyword,
+    // reference or ICC colour: it goes straight to the colour.
+    if (text.empty() || text.front() != '#' || text.find('(') != std::string_view::npos) {
+        const std::string low = lower(text);
+        if (low == "none") return Paint{false, Color{6, {}, {}}};
+        if (low == "inherit") return std::nullopt;
+        if (low == "currentcolor") return Paint{true, current};
+        if (low.rfind("url(", 0) == 0) {
+            const auto close = text.find(')');
+            if (close == std::string_view::npos) return std::nullopt;
+            std::string_view id = trim(text.substr(4, close - 4));
+            if (!id.empty() && (id.front() == '"' || id.front() == '\''))
+                id = id.substr(1, id.size() - 2);
+            if (!id.empty() && id.front() == '#') id.remove_prefix(1);
+            return Paint{
+                true, Color{serverKind ? serverKind(id) : std::int16_t{4}, {}, std::string(text)}};
+        }
+        if (const auto p = low.find("icc-color("); p != std::string::npos) {
+            colorText = trim(text.substr(0, p));
+            const auto close = text.find(')', p);
+            if (close == std::string_view::npos) return std::nullopt;
+            std::string_view args = text.substr(p + 10, close - p - 10);
+            const auto comma = args.find(',');
+            if (comma != std::string_view::npos) {
+                std::vector<double> v;
+                if (parseNumberList(args.substr(comma + 1), v)) {
+                    if (v.size() == 1) icc = Color{0, {1 - v[0], 0, 0, 0}, {}};
+                    if (v.size() == 4) icc = Color{1, {v[0], v[1], v[2], v[3]}, {}};
+                }
             }
         }
     }
@@ -358,7 +362,11 @@ Declarations parseDeclarations(std::string_view style) {
         }
         style = uncommented;
     }
-    out.reserve(static_cast<std::size_t>(std::count(style.begin(), style.end(), ';')) + 1);
+    std::size_t semicolons = 0;
+    for (std::size_t at = style.find(';'); at != std::string_view::npos;
+         at = style.find(';', at + 1))
+        ++semicolons;
+    out.reserve(semicolons + 1);
     std::string_view rest(style);
     while (!rest.empty()) {
         const auto semi = rest.find(';');
@@ -368,7 +376,10 @@ Declarations parseDeclarations(std::string_view style) {
         if (colon == std::string_view::npos) continue;
         std::string_view name = trim(decl.substr(0, colon)), value = trim(decl.substr(colon + 1));
         if (name.empty()) continue;
-        out.emplace_back(lower(name), std::string(value));
+        auto& [lowName, text] = out.emplace_back();
+        lowName.assign(name);
+        for (char& ch : lowName) ch = asciiLower(ch);
+        text.assign(value);
     }
     return out;
 }
