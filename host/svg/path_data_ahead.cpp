@@ -1,6 +1,5 @@
 #include "svg/path_data_ahead.h"
 
-#include <cstring>
 #include <functional>
 
 namespace qv::svg::detail {
@@ -24,15 +23,12 @@ PathDataAhead::PathDataAhead(pugi::xml_node root, std::string_view text, unsigne
         return std::less_equal<>()(text.data(), value) &&
                std::less<>()(value, text.data() + text.size());
     };
-    std::size_t bytes = 0;
     for (pugi::xml_node n = root; n;) {
         if (n.type() == pugi::node_element && namedPath(n.name())) {
             if (pugi::xml_attribute d = n.attribute("d")) {
                 const char* value = d.value();
-                if (inText(value) && index_.emplace(value, data_.size()).second) {
-                    data_.emplace_back(value, std::strlen(value));
-                    bytes += data_.back().size();
-                }
+                if (inText(value) && index_.emplace(value, data_.size()).second)
+                    data_.push_back(value);
             }
         }
         // Depth first, document order, without recursion.
@@ -46,9 +42,16 @@ PathDataAhead::PathDataAhead(pugi::xml_node root, std::string_view text, unsigne
     results_.resize(data_.size());
     taken_.assign(data_.size(), false);
 
+    // Batches of about kBatchBytes of text. A value's share is the text from it to the next
+    // value (the values lie in the text in document order), its own length and the markup
+    // after it: the values are measured by the threads that read them, not here.
     std::vector<std::size_t> ends;
+    std::size_t bytes = 0;
     for (std::size_t i = 0, inBatch = 0; i < data_.size(); ++i) {
-        inBatch += data_[i].size() + 1;
+        const char* next = i + 1 < data_.size() ? data_[i + 1] : text.data() + text.size();
+        const std::size_t share = next > data_[i] ? static_cast<std::size_t>(next - data_[i]) : 1;
+        bytes += share;
+        inBatch += share;
         if (inBatch >= kBatchBytes || i + 1 == data_.size()) {
             ends.push_back(i + 1);
             inBatch = 0;
@@ -64,13 +67,13 @@ void PathDataAhead::read(std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
         Parsed& r = results_[i];
         r.text = data_[i];
-        r.ok = parsePathData(data_[i], r.subpaths, &r.error);
+        r.ok = parsePathData(r.text, r.subpaths, &r.error);
     }
 }
 
 std::optional<PathDataAhead::Parsed> PathDataAhead::take(const char* d) {
     std::size_t i = cursor_;
-    if (i >= data_.size() || data_[i].data() != d) {
+    if (i >= data_.size() || data_[i] != d) {
         const auto it = index_.find(d);
         if (it == index_.end()) return std::nullopt;
         i = it->second;

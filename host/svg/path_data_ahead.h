@@ -25,8 +25,8 @@ namespace qv::svg::detail {
 
 class PathDataAhead {
   public:
-    // Below this many bytes of path data in all, no helper starts: the walk reads each path
-    // as it meets it.
+    // Below this many bytes of text from the first path data on, no helper starts: the walk
+    // reads each path as it meets it.
     static constexpr std::size_t kParallelFrom = 256 * 1024;
 
     // Lists the "d" of every element under `root` whose local name is path and starts the
@@ -55,9 +55,9 @@ class PathDataAhead {
   private:
     void read(std::size_t from, std::size_t to);  // the listed values [from, to)
 
-    std::vector<std::string_view> data_;  // listed values, document order
-    std::vector<Parsed> results_;         // by listed value
-    std::vector<bool> taken_;             // by listed value
+    std::vector<const char*> data_;  // listed values, document order
+    std::vector<Parsed> results_;    // by listed value
+    std::vector<bool> taken_;        // by listed value
     std::unordered_map<const char*, std::size_t> index_;
     std::size_t cursor_ = 0;  // the value the walk most likely asks for next
     std::optional<sys::WorkAhead> batches_;
