@@ -369,8 +369,8 @@ void Exporter::writeChildren(const Art& a, const Lookup& find, const Computed& c
     // Many paths side by side (most of a large drawing): their checks are worked out on the
     // other cores, batch by batch, ahead of the writing. Inside an envelope the art may be
     // drawn for this save only, and is checked as it is written.
-    const unsigned helpers = sys::coreCount() - 1;
-    if (paths < kChecksAheadFrom || helpers == 0 || envelopeDepth_ > 0 || inWarped_) {
+    const unsigned helpers = paths < kChecksAheadFrom ? 0 : sys::coreCount() - 1;
+    if (helpers == 0 || envelopeDepth_ > 0 || inWarped_) {
         for (const Art* k : kids) writeArt(*k, find, ctx, ctm, depth);
         return;
     }
