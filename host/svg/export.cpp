@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -289,7 +290,7 @@ class Exporter {
     // Pure, so that it can be worked out ahead on other threads.
     struct PathCheck {
         bool unchanged = false;
-        std::optional<Computed> have;
+        std::unique_ptr<Computed> have;  // on the heap: a check without one is 16 bytes
     };
     PathCheck checkPath(const Art& a, const Computed& ctx, const Matrix& ctm) const;
     bool unchangedGeometry(const Art& a, std::span<const HeldSubpath> current,
@@ -359,11 +360,11 @@ void Exporter::writeChildren(const Art& a, const Lookup& find, const Computed& c
     // Children are listed front to back; SVG paints back to front.
     std::vector<const Art*> kids;
     kids.reserve(a.children.size());
-    std::size_t paths = 0;
+    std::size_t paths = 0;  // read from the file: the ones that have something to check
     for (auto it = a.children.rbegin(); it != a.children.rend(); ++it) {
         if (const Art* k = find(*it)) {
             kids.push_back(k);
-            paths += k->type == ArtType::Path ? 1 : 0;
+            paths += k->type == ArtType::Path && !k->svgElement.empty() ? 1 : 0;
         }
     }
     // Many paths side by side (most of a large drawing): their checks are worked out on the
@@ -441,8 +442,8 @@ Exporter::PathCheck Exporter::checkPath(const Art& a, const Computed& ctx,
     PathCheck check;
     check.unchanged = unchangedGeometry(a, std::span(&held, 1), toArtworkOf(a, ctm));
     if (check.unchanged) {
-        check.have = computeStyle(*a.svgAttributes, ctx, kind_, percentBase(), &sheet_,
-                                  localName(a.svgElement));
+        check.have = std::make_unique<Computed>(computeStyle(
+            *a.svgAttributes, ctx, kind_, percentBase(), &sheet_, localName(a.svgElement)));
     }
     return check;
 }
