@@ -258,18 +258,19 @@ bool Document::sameContent(const Document& other) const {
 void Document::touch(ArtId id) {
     if (!open_) return;
     Journal& j = *open_;
-    if (j.before.contains(id)) return;
+    std::vector<Images::node_type>& spare = j.spare.entries;
     const Art* a = find(id);
-    if (std::vector<Images::node_type>& spare = j.spare.entries; a && !spare.empty()) {
-        Images::node_type entry = std::move(spare.back());
-        spare.pop_back();
-        entry.key() = id;
-        *entry.mapped() = *a;  // copied into the record's own memory
-        j.before.insert(std::move(entry));
+    if (!a || spare.empty()) {
+        auto [it, inserted] = j.before.try_emplace(id);
+        if (inserted && a) it->second = Image(*a);
         return;
     }
-    auto [it, inserted] = j.before.try_emplace(id);
-    if (a) it->second = Image(*a);
+    if (j.before.contains(id)) return;
+    Images::node_type entry = std::move(spare.back());
+    spare.pop_back();
+    entry.key() = id;
+    *entry.mapped() = *a;  // copied into the record's own memory
+    j.before.insert(std::move(entry));
 }
 
 Art& Document::change(ArtId id) {

@@ -358,6 +358,15 @@ class Exporter {
 void Exporter::writeChildren(const Art& a, const Lookup& find, const Computed& ctx,
                              const Matrix& ctm, int depth) {
     // Children are listed front to back; SVG paints back to front.
+    const auto inOrder = [&] {
+        for (auto it = a.children.rbegin(); it != a.children.rend(); ++it) {
+            if (const Art* k = find(*it)) writeArt(*k, find, ctx, ctm, depth);
+        }
+    };
+    // Many paths side by side (most of a large drawing): their checks are worked out on the
+    // other cores, batch by batch, ahead of the writing. Inside an envelope the art may be
+    // drawn for this save only, and is checked as it is written.
+    if (a.children.size() < kChecksAheadFrom || envelopeDepth_ > 0 || inWarped_) return inOrder();
     std::vector<const Art*> kids;
     kids.reserve(a.children.size());
     std::size_t paths = 0;  // read from the file: the ones that have something to check
@@ -367,14 +376,8 @@ void Exporter::writeChildren(const Art& a, const Lookup& find, const Computed& c
             paths += k->type == ArtType::Path && !k->svgElement.empty() ? 1 : 0;
         }
     }
-    // Many paths side by side (most of a large drawing): their checks are worked out on the
-    // other cores, batch by batch, ahead of the writing. Inside an envelope the art may be
-    // drawn for this save only, and is checked as it is written.
     const unsigned helpers = paths < kChecksAheadFrom ? 0 : sys::coreCount() - 1;
-    if (helpers == 0 || envelopeDepth_ > 0 || inWarped_) {
-        for (const Art* k : kids) writeArt(*k, find, ctx, ctm, depth);
-        return;
-    }
+    if (helpers == 0) return inOrder();
     std::vector<PathCheck> checks(kids.size());
     std::vector<std::size_t> ends;
     for (std::size_t i = kChecksPerBatch; i < kids.size(); i += kChecksPerBatch) ends.push_back(i);

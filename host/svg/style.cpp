@@ -28,9 +28,13 @@ char asciiLower(char ch) {
     return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + ('a' - 'A')) : ch;
 }
 
+void lowerInPlace(std::string& s) {
+    for (char& ch : s) ch = asciiLower(ch);
+}
+
 std::string lower(std::string_view s) {
     std::string r(s);
-    for (char& ch : r) ch = asciiLower(ch);
+    lowerInPlace(r);
     return r;
 }
 
@@ -378,7 +382,7 @@ Declarations parseDeclarations(std::string_view style) {
         if (name.empty()) continue;
         auto& [lowName, text] = out.emplace_back();
         lowName.assign(name);
-        for (char& ch : lowName) ch = asciiLower(ch);
+        lowerInPlace(lowName);
         text.assign(value);
     }
     return out;
