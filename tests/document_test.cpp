@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "document/document.h"
@@ -363,6 +364,39 @@ TEST(DocumentBounds, PathsUseHandlesClosingCurveAndIgnoreStroke) {
     d.modify(circle).segments[0].p = {20, 0};
     EXPECT_NEAR(d.bounds(group)->right, 20, 1e-9);
     EXPECT_FALSE(d.bounds(d.create(ArtType::Path, layer, 0)).has_value());
+}
+
+// A path's box is the union of its pieces' boxes, however many of its handles stick out of
+// its anchors' box: random paths, open and closed, with handles from tight to far out.
+TEST(DocumentBounds, PathBoxIsTheUnionOfItsPieces) {
+    Document d;
+    const ArtId layer = addLayer(d, "L");
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    for (int round = 0; round < 300; ++round) {
+        const double reach = round % 3 == 0 ? 0.1 : round % 3 == 1 ? 1 : 8;
+        const int anchors = 1 + round % 9;
+        std::vector<Segment> segments;
+        for (int i = 0; i < anchors; ++i) {
+            const Point p{10 * unit(random), 10 * unit(random)};
+            segments.push_back({p,
+                                {p.h + reach * unit(random), p.v + reach * unit(random)},
+                                {p.h + reach * unit(random), p.v + reach * unit(random)},
+                                false});
+        }
+        const bool closed = round % 2 == 0;
+        Rect expected = Rect::of(segments[0].p);
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            if (i + 1 == segments.size() && !closed) break;
+            const Segment& a = segments[i];
+            const Segment& b = segments[(i + 1) % segments.size()];
+            expected.include(Bezier{a.p, a.out, b.in, b.p}.bounds());
+        }
+        const ArtId p = d.create(ArtType::Path, layer, 0);
+        d.modify(p).segments = segments;
+        d.modify(p).closed = closed;
+        EXPECT_TRUE(are_near(*d.bounds(p), expected, 1e-12)) << "round " << round;
+    }
 }
 
 TEST(DocumentGeometry, BezierDivideAndLength) {

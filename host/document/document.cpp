@@ -216,15 +216,19 @@ std::optional<Rect> Document::boundsOf(const Art& art) const {
         case ArtType::Path: {
             const auto& s = art.segments;
             if (s.empty()) return std::nullopt;
+            // The anchors first. A piece lies inside the hull of its four points, so one whose
+            // two handles lie inside the box found so far adds nothing to it: only the pieces
+            // with a handle outside (few, in a drawn path) need their extremes worked out.
             Rect r = Rect::of(s[0].p);
+            for (const Segment& seg : s) r.include(seg.p);
+            const auto piece = [&r](const Segment& a, const Segment& b) {
+                if (!r.contains(a.out) || !r.contains(b.in))
+                    r.include(Bezier{a.p, a.out, b.in, b.p}.bounds());
+            };
             // Piece i runs from anchor i (out point) to anchor i + 1 (in point); a closed
             // path also has the piece from the last anchor back to the first.
-            const std::size_t pieces = art.closed ? s.size() : s.size() - 1;
-            for (std::size_t i = 0; i < pieces; ++i) {
-                const Segment& a = s[i];
-                const Segment& b = i + 1 < s.size() ? s[i + 1] : s[0];
-                r.include(Bezier{a.p, a.out, b.in, b.p}.bounds());
-            }
+            for (std::size_t i = 0; i + 1 < s.size(); ++i) piece(s[i], s[i + 1]);
+            if (art.closed) piece(s.back(), s.front());
             return r;
         }
         case ArtType::Envelope:

@@ -50,6 +50,10 @@ struct Rect {
         include(Point{r.left, r.top});
         include(Point{r.right, r.bottom});
     }
+    // Edges included; false for a point with a NaN coordinate.
+    bool contains(Point p) const {
+        return p.h >= left && p.h <= right && p.v >= bottom && p.v <= top;
+    }
     Point center() const { return {left + (right - left) / 2, bottom + (top - bottom) / 2}; }
 };
 
