@@ -584,6 +584,9 @@ std::optional<std::string> resolveReferences(pugi::xml_document& xml, std::size_
 Result<Document> importBuffer(char* data, std::size_t size, const std::string& name) {
     const std::string_view text(data, size);
     const LineIndex lines(text);
+    // A reference starts with '&' (byte 0x26 in every encoding the parser reads): a file
+    // without one has nothing to resolve, and the walk over the tree is left out.
+    const bool references = std::memchr(data, '&', size) != nullptr;
     pugi::xml_document xml;
     const unsigned flags = (pugi::parse_full | pugi::parse_ws_pcdata) & ~pugi::parse_escapes;
     pugi::xml_parse_result r = xml.load_buffer_inplace(data, size, flags, pugi::encoding_auto);
@@ -593,7 +596,9 @@ Result<Document> importBuffer(char* data, std::size_t size, const std::string& n
         return Error{name + ":" + std::to_string(line) +
                      ": not a well-formed XML file: " + r.description()};
     }
-    if (auto failure = resolveReferences(xml, text.size(), lines, name)) return Error{*failure};
+    if (references) {
+        if (auto failure = resolveReferences(xml, text.size(), lines, name)) return Error{*failure};
+    }
     try {
         Importer imp(name, lines, text);
         return imp.run(xml);
