@@ -307,6 +307,34 @@ TEST(DocumentTree, DuplicateCopiesDeeplyWithFreshIds) {
     EXPECT_EQ(d.find(w.member1)->svgId, "m1");
 }
 
+// Adopted art keeps its content; the document gives it its id, place and empty children,
+// whatever the record said, and a reverted transaction takes it out again.
+TEST(DocumentTree, AdoptedArtGetsAFreshIdAndPlace) {
+    Drawing w;
+    Document& d = w.d;
+    Art art;
+    art.type = ArtType::Path;
+    art.id = w.member1;  // stale bookkeeping, replaced
+    art.parent = w.group;
+    art.children = {w.member2};
+    art.segments = {Segment{{1, 2}, {1, 2}, {1, 2}, false}};
+    art.svgId = "kept";
+    d.begin();
+    const ArtId id = d.adopt(std::move(art), w.layer, 1);
+    ASSERT_NE(id, w.member1);
+    const Art& a = *d.find(id);
+    EXPECT_EQ(a.id, id);
+    EXPECT_EQ(a.parent, w.layer);
+    EXPECT_TRUE(a.children.empty());
+    EXPECT_EQ(a.segments.size(), 1u);
+    EXPECT_EQ(a.svgId, "kept");
+    EXPECT_EQ(d.find(w.layer)->children[1], id);
+    EXPECT_EQ(d.find(w.member1)->parent, w.compound);  // the stale ids changed nothing
+    d.rollback();
+    EXPECT_FALSE(d.alive(id));
+    EXPECT_EQ(d.find(w.layer)->children.indexOf(id), d.find(w.layer)->children.size());
+}
+
 TEST(DocumentTree, MoveRefusesACycle) {
     Drawing w;
     EXPECT_NE(w.d.move(w.group, w.group, 0), 0);

@@ -63,7 +63,7 @@ ArtTable& ArtTable::operator=(const ArtTable& other) {
     return *this;
 }
 
-Art& ArtTable::put(ArtId id, Art art) {
+Art& ArtTable::put(ArtId id, Art&& art) {
     if (slots_.empty()) {
         base_ = id;
     } else if (id < base_) {
@@ -309,16 +309,22 @@ Status Document::detach(ArtId id) {
 }
 
 ArtId Document::create(ArtType type, ArtId parent, std::size_t index) {
+    Art art;
+    art.type = type;
+    return adopt(std::move(art), parent, index);
+}
+
+ArtId Document::adopt(Art&& art, ArtId parent, std::size_t index) {
     if (!alive(parent))
         throw std::invalid_argument("no live parent with id " + std::to_string(parent));
     const ArtId id = freshId();
     if (open_) open_->before.try_emplace(id);
-    Art art;
     art.id = id;
-    art.type = type;
+    art.parent = kNoArt;
+    art.children.clear();
+    // Only a new layer or selected art can change what currentLayer finds.
+    if (art.type == ArtType::Layer || art.selected) forgetCurrentLayer();
     arts_.put(id, std::move(art));
-    // New art is not selected; only a new layer can change what currentLayer finds.
-    if (type == ArtType::Layer) forgetCurrentLayer();
     attach(id, parent, index);
     return id;
 }

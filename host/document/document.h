@@ -277,7 +277,7 @@ class ArtTable {
     }
     Art* find(ArtId id) { return const_cast<Art*>(static_cast<const ArtTable&>(*this).find(id)); }
     // Makes `art` the live art of `id`, in place of any there.
-    Art& put(ArtId id, Art art);
+    Art& put(ArtId id, Art&& art);
     void erase(ArtId id);
     std::size_t size() const { return live_; }
 
@@ -343,6 +343,9 @@ class Document {
     // New art of `type` as child `index` of `parent` (index = children count appends;
     // larger indices are clamped). Throws std::invalid_argument for a dead parent.
     ArtId create(ArtType type, ArtId parent, std::size_t index);
+    // The same for art made whole elsewhere (a file's reader): `art` moves in as it is, with
+    // a fresh id, the parent given and no children yet.
+    ArtId adopt(Art&& art, ArtId parent, std::size_t index);
     // Mutable access; records the before-image on the first touch in a transaction.
     // Throws std::out_of_range for a dead id. Change the tree only through create,
     // dispose and move, never through `parent` or `children`.
@@ -406,7 +409,9 @@ class Document {
     class Image {
       public:
         Image() = default;
-        explicit Image(Art art) : art_(std::make_unique<Art>(std::move(art))) {}
+        // Copied, or moved, straight into its place on the heap.
+        explicit Image(const Art& art) : art_(std::make_unique<Art>(art)) {}
+        explicit Image(Art&& art) : art_(std::make_unique<Art>(std::move(art))) {}
         Image(const Image& other)
             : art_(other.art_ ? std::make_unique<Art>(*other.art_) : nullptr) {}
         Image(Image&&) noexcept = default;

@@ -427,22 +427,7 @@ void Importer::readSymbols(pugi::xml_node defs, const Computed& ctx, const Scope
 }
 
 void transfer(Document& doc, ArtId parent, Node& n) {
-    const ArtId id = doc.create(n.art.type, parent, doc.find(parent)->children.size());
-    Art& a = doc.modify(id);
-    a.locked = n.art.locked;
-    a.hidden = n.art.hidden;
-    a.name = std::move(n.art.name);
-    a.segments = std::move(n.art.segments);
-    a.closed = n.art.closed;
-    a.style = std::move(n.art.style);
-    a.opacity = n.art.opacity;
-    a.blendMode = n.art.blendMode;
-    a.warp = n.art.warp;
-    a.svgElement = std::move(n.art.svgElement);
-    a.svgId = std::move(n.art.svgId);
-    a.svgAttributes = std::move(n.art.svgAttributes);
-    a.opaqueXml = std::move(n.art.opaqueXml);
-    a.svgReadKey = n.art.svgReadKey;
+    const ArtId id = doc.adopt(std::move(n.art), parent, doc.find(parent)->children.size());
     for (Node& k : n.kids) transfer(doc, id, k);
 }
 
