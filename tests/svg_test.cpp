@@ -725,6 +725,8 @@ TEST(Styles, PropertiesColoursAndInheritance) {
         <g style="fill:#00ff00;stroke:blue;stroke-width:3" color="#123456">
           <path id="inherit" d="M 0,0 L 1,1"/>
           <path id="named" fill="red" style="fill:rebeccapurple" d="M 0,0 L 1,1"/>
+          <path id="twice" style="fill:#ff0000;stroke-width:5;fill:#0000ff" d="M 0,0 L 1,1"/>
+          <path id="comments" style="FILL: #ff0000 /* red */; stroke-width:/* wide */ 4" d="M 0,0 L 1,1"/>
           <path id="short" style="fill:#f80;stroke:none" d="M 0,0 L 1,1"/>
           <path id="func" fill="rgb(255, 0, 51)" stroke="rgb(100%,50%,0%)" d="M 0,0 L 1,1"/>
           <path id="current" fill="currentColor" d="M 0,0 L 1,1"/>
@@ -741,6 +743,10 @@ TEST(Styles, PropertiesColoursAndInheritance) {
     EXPECT_TRUE(style("inherit").strokePaint);
     EXPECT_EQ(style("inherit").strokeWidth, 3);
     EXPECT_EQ(style("named").fill, rgb(0x66 / 255.0, 0x33 / 255.0, 0x99 / 255.0));  // style wins
+    EXPECT_EQ(style("twice").fill, rgb(0, 0, 1));  // the last declaration wins
+    EXPECT_EQ(style("twice").strokeWidth, 5);
+    EXPECT_EQ(style("comments").fill, rgb(1, 0, 0));  // names in any case, comments left out
+    EXPECT_EQ(style("comments").strokeWidth, 4);
     EXPECT_EQ(style("short").fill, rgb(1, 0x88 / 255.0, 0));
     EXPECT_FALSE(style("short").strokePaint);
     EXPECT_EQ(style("func").fill, rgb(1, 0, 0.2));

@@ -295,20 +295,113 @@ std::string paintText(const Paint& p, int decimals) {
     return cssColor(p.color, decimals);
 }
 
-// Declarations of the style attribute, then presentation attributes: the value an
-// element gives a property itself, or null.
-struct Specified {
-    Declarations decls;
-    Declarations sheet;
-    const Attributes& attrs;
-    const std::string* get(std::string_view name) const {
-        for (const Declarations* d : {&decls, &sheet}) {
-            for (auto it = d->rbegin(); it != d->rend(); ++it) {
-                if (it->first == name) return &it->second;
-            }
+// Calls take(name, value) for each declaration of `style` in order, both with blanks
+// trimmed, the name as written: views of `style` or, when it holds comments, of
+// `uncommented`, which is made a copy of it without them.
+template <class Take>
+void forEachDeclaration(std::string_view style, std::string& uncommented, Take&& take) {
+    if (style.find("/*") != std::string_view::npos) {
+        uncommented = style;
+        std::string& s = uncommented;
+        for (auto p = s.find("/*"); p != std::string::npos; p = s.find("/*", p)) {
+            const auto e = s.find("*/", p + 2);
+            s.erase(p, e == std::string::npos ? std::string::npos : e + 2 - p);
         }
-        return findAttribute(attrs, name);
+        style = uncommented;
     }
+    std::string_view rest(style);
+    while (!rest.empty()) {
+        const auto semi = rest.find(';');
+        std::string_view decl = rest.substr(0, semi);
+        rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
+        const auto colon = decl.find(':');
+        if (colon == std::string_view::npos) continue;
+        std::string_view name = trim(decl.substr(0, colon)), value = trim(decl.substr(colon + 1));
+        if (name.empty()) continue;
+        take(name, value);
+    }
+}
+
+// The properties computeStyle reads.
+enum Property : int {
+    kColor,
+    kFill,
+    kStroke,
+    kFillRule,
+    kStrokeWidth,
+    kStrokeLinecap,
+    kStrokeLinejoin,
+    kStrokeMiterlimit,
+    kStrokeDasharray,
+    kStrokeDashoffset,
+    kOpacity,
+    kMixBlendMode,
+    kDisplay,
+    kPropertyCount,
+    kOtherProperty = kPropertyCount,
+};
+
+// Property names are lower case; a declaration's name is compared without regard to case.
+Property propertyOf(std::string_view name, bool anyCase) {
+    static constexpr std::pair<std::string_view, Property> kNames[] = {
+        {"color", kColor},
+        {"fill", kFill},
+        {"stroke", kStroke},
+        {"fill-rule", kFillRule},
+        {"stroke-width", kStrokeWidth},
+        {"stroke-linecap", kStrokeLinecap},
+        {"stroke-linejoin", kStrokeLinejoin},
+        {"stroke-miterlimit", kStrokeMiterlimit},
+        {"stroke-dasharray", kStrokeDasharray},
+        {"stroke-dashoffset", kStrokeDashoffset},
+        {"opacity", kOpacity},
+        {"mix-blend-mode", kMixBlendMode},
+        {"display", kDisplay},
+    };
+    const auto fold = [anyCase](char ch) {
+        return anyCase && ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+    };
+    // Most names an element carries (d, id, x, transform, ...) are told apart by their
+    // length or first letter alone.
+    if (name.size() < 4 || name.size() > 17) return kOtherProperty;
+    for (const auto& [known, property] : kNames) {
+        if (known.size() != name.size() || known[0] != fold(name[0])) continue;
+        if (std::equal(known.begin(), known.end(), name.begin(),
+                       [&fold](char k, char n) { return k == fold(n); }))
+            return property;
+    }
+    return kOtherProperty;
+}
+
+// What an element specifies for each property: its style attribute's last declaration,
+// else the style sheets' last matching one, else its first presentation attribute. The
+// values are views of the texts given, which must outlive this.
+class Specified {
+  public:
+    Specified(const Attributes& attrs, const Declarations& sheet, std::string_view style) {
+        // The declarations last: they win.
+        for (const auto& [name, value] : attrs) {
+            const Property p = propertyOf(name, false);
+            if (p != kOtherProperty && !values_[p]) values_[p] = value;
+        }
+        for (const auto& [name, value] : sheet) {
+            const Property p = propertyOf(name, true);
+            if (p != kOtherProperty) values_[p] = value;
+        }
+        forEachDeclaration(style, uncommented_,
+                           [this](std::string_view name, std::string_view value) {
+                               const Property p = propertyOf(name, true);
+                               if (p != kOtherProperty) values_[p] = value;
+                           });
+    }
+    Specified(const Specified&) = delete;  // views of its own text
+    Specified& operator=(const Specified&) = delete;
+    // The value given for `p`, if any.
+    const std::optional<std::string_view>& get(Property p) const { return values_[p]; }
+
+  private:
+    std::string uncommented_;  // the style text without comments, when it has some
+    std::array<std::optional<std::string_view>, kPropertyCount> values_{};
 };
 
 bool isNameChar(char ch) {
@@ -355,36 +448,14 @@ void removeAttribute(Attributes& attrs, std::string_view name) {
 
 Declarations parseDeclarations(std::string_view style) {
     Declarations out;
-    // Drop /* comments */ (in a copy; most styles have none and are read where they are).
+    out.reserve(static_cast<std::size_t>(std::count(style.begin(), style.end(), ';')) + 1);
     std::string uncommented;
-    if (style.find("/*") != std::string_view::npos) {
-        uncommented = style;
-        std::string& s = uncommented;
-        for (auto p = s.find("/*"); p != std::string::npos; p = s.find("/*", p)) {
-            const auto e = s.find("*/", p + 2);
-            s.erase(p, e == std::string::npos ? std::string::npos : e + 2 - p);
-        }
-        style = uncommented;
-    }
-    std::size_t semicolons = 0;
-    for (std::size_t at = style.find(';'); at != std::string_view::npos;
-         at = style.find(';', at + 1))
-        ++semicolons;
-    out.reserve(semicolons + 1);
-    std::string_view rest(style);
-    while (!rest.empty()) {
-        const auto semi = rest.find(';');
-        std::string_view decl = rest.substr(0, semi);
-        rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
-        const auto colon = decl.find(':');
-        if (colon == std::string_view::npos) continue;
-        std::string_view name = trim(decl.substr(0, colon)), value = trim(decl.substr(colon + 1));
-        if (name.empty()) continue;
+    forEachDeclaration(style, uncommented, [&out](std::string_view name, std::string_view value) {
         auto& [lowName, text] = out.emplace_back();
         lowName.assign(name);
         lowerInPlace(lowName);
         text.assign(value);
-    }
+    });
     return out;
 }
 
@@ -661,43 +732,44 @@ Computed computeStyle(const Attributes& attrs, const Computed& parent,
     Computed c;
     c.style = parent.style;
     c.color = parent.color;
-    Specified given{{}, {}, attrs};
-    if (sheet && !sheet->empty()) given.sheet = sheet->match(element, attrs);
-    if (const std::string* s = findAttribute(attrs, "style")) given.decls = parseDeclarations(*s);
+    Declarations fromSheet;
+    if (sheet && !sheet->empty()) fromSheet = sheet->match(element, attrs);
+    const std::string* style = findAttribute(attrs, "style");
+    const Specified given(attrs, fromSheet, style ? std::string_view(*style) : std::string_view());
 
-    if (const std::string* v = given.get("color")) {
+    if (const auto& v = given.get(kColor)) {
         if (auto col = parseColor(*v)) c.color = *col;
     }
-    if (const std::string* v = given.get("fill")) {
+    if (const auto& v = given.get(kFill)) {
         if (auto p = parsePaint(*v, c.color, serverKind, findAttribute(attrs, "data-qv-fill"))) {
             c.style.fillPaint = p->on;
             c.style.fill = p->color;
         }
     }
-    if (const std::string* v = given.get("stroke")) {
+    if (const auto& v = given.get(kStroke)) {
         if (auto p = parsePaint(*v, c.color, serverKind, findAttribute(attrs, "data-qv-stroke"))) {
             c.style.strokePaint = p->on;
             c.style.stroke = p->color;
         }
     }
-    if (const std::string* v = given.get("fill-rule")) {
+    if (const auto& v = given.get(kFillRule)) {
         if (auto k = keyword(*v, {"nonzero", "evenodd"})) c.style.evenOdd = *k == 1;
     }
-    if (const std::string* v = given.get("stroke-width")) {
+    if (const auto& v = given.get(kStrokeWidth)) {
         if (auto w = parseLength(*v, percentBase); w && *w >= 0) c.style.strokeWidth = *w;
     }
-    if (const std::string* v = given.get("stroke-linecap")) {
+    if (const auto& v = given.get(kStrokeLinecap)) {
         if (auto k = keyword(*v, {"butt", "round", "square"})) c.style.cap = *k;
     }
-    if (const std::string* v = given.get("stroke-linejoin")) {
+    if (const auto& v = given.get(kStrokeLinejoin)) {
         if (auto k = keyword(*v, {"miter", "round", "bevel", "miter-clip", "arcs"})) {
             c.style.join = *k > 2 ? 0 : *k;
         }
     }
-    if (const std::string* v = given.get("stroke-miterlimit")) {
+    if (const auto& v = given.get(kStrokeMiterlimit)) {
         if (auto m = parseNumber(*v); m && *m >= 1) c.style.miterLimit = *m;
     }
-    if (const std::string* v = given.get("stroke-dasharray")) {
+    if (const auto& v = given.get(kStrokeDasharray)) {
         if (lower(trim(*v)) == "none") {
             c.style.dash.clear();
         } else {
@@ -716,20 +788,20 @@ Computed computeStyle(const Attributes& attrs, const Computed& parent,
             if (ok && !dash.empty()) c.style.dash = std::move(dash);
         }
     }
-    if (const std::string* v = given.get("stroke-dashoffset")) {
+    if (const auto& v = given.get(kStrokeDashoffset)) {
         if (auto o = parseLength(*v, percentBase)) c.style.dashOffset = *o;
     }
     // Not inherited.
-    if (const std::string* v = given.get("opacity")) {
+    if (const auto& v = given.get(kOpacity)) {
         std::string_view t = trim(*v);
         const bool pct = !t.empty() && t.back() == '%';
         if (pct) t.remove_suffix(1);
         if (auto o = parseNumber(t)) c.opacity = std::clamp(pct ? *o / 100 : *o, 0.0, 1.0);
     }
-    if (const std::string* v = given.get("mix-blend-mode")) {
+    if (const auto& v = given.get(kMixBlendMode)) {
         if (auto m = blendMode(*v)) c.blendMode = *m;
     }
-    if (const std::string* v = given.get("display")) c.displayNone = lower(trim(*v)) == "none";
+    if (const auto& v = given.get(kDisplay)) c.displayNone = lower(trim(*v)) == "none";
     return c;
 }
 
