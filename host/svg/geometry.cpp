@@ -54,6 +54,13 @@ class Scanner {
     // integer of its digits divided by a power of ten: both are exact doubles, so the one
     // correctly rounded division gives what from_chars gives. Others go to from_chars.
     std::optional<double> number() {
+        double v;
+        return number(v) ? std::optional<double>(v) : std::nullopt;
+    }
+    // The same into `out`, true when there was a number. (What the reading of path data
+    // calls: an optional returned from a call that is not inlined is put together in memory
+    // by parts and read back whole, which the processor cannot forward and waits for.)
+    bool number(double& out) {
         static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
         skipWsp();
@@ -78,7 +85,7 @@ class Scanner {
                 j = k;
             }
         }
-        if (!digits) return std::nullopt;
+        if (!digits) return false;
         bool exponent = false;
         if (j < n && (s[j] == 'e' || s[j] == 'E')) {
             std::size_t k = j + 1;
@@ -93,15 +100,17 @@ class Scanner {
         if (!exponent && count + decimals <= 15) {
             const double v = static_cast<double>(mantissa) / kTens[decimals];
             i_ = j;
-            return negative ? -v : v;
+            out = negative ? -v : v;
+            return true;
         }
         std::size_t from = start;
         if (s[from] == '+') ++from;
         double v = 0;
         auto [ptr, ec] = std::from_chars(s + from, s + j, v);
-        if (ec != std::errc() || ptr != s + j || !std::isfinite(v)) return std::nullopt;
+        if (ec != std::errc() || ptr != s + j || !std::isfinite(v)) return false;
         i_ = j;
-        return v;
+        out = v;
+        return true;
     }
     std::optional<bool> flag() {
         skipWsp();
@@ -136,7 +145,7 @@ class Builder {
 
     void moveTo(Point p) {
         finish();
-        work_.segments.push_back({p, p, p, false});
+        append(p, p);
         open_ = true;
     }
     // After a closepath, drawing continues from the start in a new subpath.
@@ -146,12 +155,11 @@ class Builder {
     void lineTo(Point p) {
         auto& segs = work_.segments;
         segs.back().out = segs.back().p;
-        segs.push_back({p, p, p, false});
+        append(p, p);
     }
     void cubicTo(Point c1, Point c2, Point p) {
-        auto& segs = work_.segments;
-        segs.back().out = c1;
-        segs.push_back({p, c2, p, false});
+        work_.segments.back().out = c1;
+        append(p, c2);
     }
     // Hands the subpath drawn last to the output.
     void finish() {
@@ -199,6 +207,16 @@ class Builder {
 
   private:
     static constexpr std::size_t kKeptRoom = 1 << 16;  // segments (3.5 MB)
+
+    // A new anchor `p` with incoming handle `in`, its outgoing handle on it, written in its
+    // place field by field (a whole segment built first is stored by halves and read back
+    // by pieces that straddle them, which the processor cannot forward and waits for).
+    void append(Point p, Point in) {
+        Segment& s = work_.segments.emplace_back();
+        s.p = p;
+        s.in = in;
+        s.out = p;
+    }
     std::vector<Subpath>& out_;
     Subpath& work_;
     bool open_ = false;
@@ -372,9 +390,7 @@ bool parsePathData(std::string_view d, std::vector<Subpath>& out, std::string* e
     auto numbers = [&](double* v, int n) {
         for (int i = 0; i < n; ++i) {
             sc.skipCommaWsp();
-            auto x = sc.number();
-            if (!x) return false;
-            v[i] = *x;
+            if (!sc.number(v[i])) return false;
         }
         return true;
     };
