@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -312,15 +313,17 @@ TEST(DocumentTree, DuplicateCopiesDeeplyWithFreshIds) {
 TEST(DocumentTree, AdoptedArtGetsAFreshIdAndPlace) {
     Drawing w;
     Document& d = w.d;
-    Art art;
-    art.type = ArtType::Path;
-    art.id = w.member1;  // stale bookkeeping, replaced
-    art.parent = w.group;
-    art.children = {w.member2};
-    art.segments = {Segment{{1, 2}, {1, 2}, {1, 2}, false}};
-    art.svgId = "kept";
+    auto art = std::make_unique<Art>();
+    art->type = ArtType::Path;
+    art->id = w.member1;  // stale bookkeeping, replaced
+    art->parent = w.group;
+    art->children = {w.member2};
+    art->segments = {Segment{{1, 2}, {1, 2}, {1, 2}, false}};
+    art->svgId = "kept";
+    const Art* record = art.get();
     d.begin();
     const ArtId id = d.adopt(std::move(art), w.layer, 1);
+    EXPECT_EQ(d.find(id), record);  // taken over, not copied
     ASSERT_NE(id, w.member1);
     const Art& a = *d.find(id);
     EXPECT_EQ(a.id, id);
@@ -333,6 +336,7 @@ TEST(DocumentTree, AdoptedArtGetsAFreshIdAndPlace) {
     d.rollback();
     EXPECT_FALSE(d.alive(id));
     EXPECT_EQ(d.find(w.layer)->children.indexOf(id), d.find(w.layer)->children.size());
+    EXPECT_THROW(d.adopt(nullptr, w.layer, 0), std::invalid_argument);
 }
 
 TEST(DocumentTree, MoveRefusesACycle) {

@@ -64,6 +64,11 @@ ArtTable& ArtTable::operator=(const ArtTable& other) {
 }
 
 Art& ArtTable::put(ArtId id, Art&& art) {
+    if (Art* live = find(id)) return *live = std::move(art);
+    return put(id, std::make_unique<Art>(std::move(art)));
+}
+
+Art& ArtTable::put(ArtId id, std::unique_ptr<Art> art) {
     if (slots_.empty()) {
         base_ = id;
     } else if (id < base_) {
@@ -76,12 +81,8 @@ Art& ArtTable::put(ArtId id, Art&& art) {
     }
     const std::size_t k = id - base_;
     if (k >= slots_.size()) slots_.resize(k + 1);
-    if (slots_[k]) {
-        *slots_[k] = std::move(art);
-    } else {
-        slots_[k] = std::make_unique<Art>(std::move(art));
-        ++live_;
-    }
+    if (!slots_[k]) ++live_;
+    slots_[k] = std::move(art);
     return *slots_[k];
 }
 
@@ -309,21 +310,22 @@ Status Document::detach(ArtId id) {
 }
 
 ArtId Document::create(ArtType type, ArtId parent, std::size_t index) {
-    Art art;
-    art.type = type;
+    auto art = std::make_unique<Art>();
+    art->type = type;
     return adopt(std::move(art), parent, index);
 }
 
-ArtId Document::adopt(Art&& art, ArtId parent, std::size_t index) {
+ArtId Document::adopt(std::unique_ptr<Art> art, ArtId parent, std::size_t index) {
+    if (!art) throw std::invalid_argument("no art to adopt");
     if (!alive(parent))
         throw std::invalid_argument("no live parent with id " + std::to_string(parent));
     const ArtId id = freshId();
     if (open_) open_->before.try_emplace(id);
-    art.id = id;
-    art.parent = kNoArt;
-    art.children.clear();
+    art->id = id;
+    art->parent = kNoArt;
+    art->children.clear();
     // Only a new layer or selected art can change what currentLayer finds.
-    if (art.type == ArtType::Layer || art.selected) forgetCurrentLayer();
+    if (art->type == ArtType::Layer || art->selected) forgetCurrentLayer();
     arts_.put(id, std::move(art));
     attach(id, parent, index);
     return id;

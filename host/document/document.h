@@ -278,6 +278,8 @@ class ArtTable {
     Art* find(ArtId id) { return const_cast<Art*>(static_cast<const ArtTable&>(*this).find(id)); }
     // Makes `art` the live art of `id`, in place of any there.
     Art& put(ArtId id, Art&& art);
+    // The same with the record itself (not null), which the table then owns.
+    Art& put(ArtId id, std::unique_ptr<Art> art);
     void erase(ArtId id);
     std::size_t size() const { return live_; }
 
@@ -343,9 +345,9 @@ class Document {
     // New art of `type` as child `index` of `parent` (index = children count appends;
     // larger indices are clamped). Throws std::invalid_argument for a dead parent.
     ArtId create(ArtType type, ArtId parent, std::size_t index);
-    // The same for art made whole elsewhere (a file's reader): `art` moves in as it is, with
-    // a fresh id, the parent given and no children yet.
-    ArtId adopt(Art&& art, ArtId parent, std::size_t index);
+    // The same for art made whole elsewhere (a file's reader): the record (not null) is taken
+    // over as it is, with a fresh id, the parent given and no children yet.
+    ArtId adopt(std::unique_ptr<Art> art, ArtId parent, std::size_t index);
     // Mutable access; records the before-image on the first touch in a transaction.
     // Throws std::out_of_range for a dead id. Change the tree only through create,
     // dispose and move, never through `parent` or `children`.

@@ -37,7 +37,9 @@ constexpr std::size_t kMaxAnchors = 32767;  // a path's segment count is a signe
 // Art read from the file before it enters the document; kids in the document's order
 // (front to back; a compound path's in subpath order; an envelope's shape first).
 struct Node {
-    Art art;
+    // On the heap, so that the document takes the record over as it is, and moving a node
+    // moves a pointer.
+    std::unique_ptr<Art> art = std::make_unique<Art>();
     std::vector<Node> kids;
 };
 
@@ -199,15 +201,15 @@ void Importer::fail(pugi::xml_node node, const std::string& what) const {
 
 Node Importer::opaque(pugi::xml_node n, const Matrix& frame) const {
     Node node;
-    node.art.type = ArtType::Opaque;
+    node.art->type = ArtType::Opaque;
     if (n.type() == pugi::node_element) {
-        node.art.svgElement = n.name();
-        node.art.svgId = n.attribute("id").value();
+        node.art->svgElement = n.name();
+        node.art->svgId = n.attribute("id").value();
     }
     std::ostringstream os;
     n.print(os, "", pugi::format_raw);
-    node.art.opaqueXml = os.str();
-    node.art.svgAttributes = Attributes{{std::string(kOpaqueFrame), matrixText(frame)}};
+    node.art->opaqueXml = os.str();
+    node.art->svgAttributes = Attributes{{std::string(kOpaqueFrame), matrixText(frame)}};
     return node;
 }
 
@@ -279,7 +281,7 @@ Node Importer::shape(pugi::xml_node e, const std::string& local, const Computed&
     GeometryKey key(ctm * own, {frame_.width, frame_.height});
     for (const Subpath& sp : subpaths) key.add(sp.segments, sp.closed);
     Node node;
-    Art& a = node.art;
+    Art& a = *node.art;
     a.svgElement = e.name();
     a.svgId = e.attribute("id").value();
     a.svgAttributes = std::move(attrs);
@@ -302,10 +304,10 @@ Node Importer::shape(pugi::xml_node e, const std::string& local, const Computed&
     a.type = ArtType::CompoundPath;
     for (Subpath& sp : subpaths) {
         Node member;
-        member.art.type = ArtType::Path;
-        member.art.segments = std::move(sp.segments);
-        member.art.closed = sp.closed;
-        member.art.style = c.style;
+        member.art->type = ArtType::Path;
+        member.art->segments = std::move(sp.segments);
+        member.art->closed = sp.closed;
+        member.art->style = c.style;
         node.kids.push_back(std::move(member));
     }
     return node;
@@ -326,7 +328,7 @@ std::optional<Node> Importer::element(pugi::xml_node e, const Computed& ctx, con
     const double pb = std::hypot(frame_.width, frame_.height) / std::sqrt(2.0);
     const Computed c = computeStyle(attrs, ctx, kind_, pb, &sheet_, local);
     Node node;
-    Art& a = node.art;
+    Art& a = *node.art;
     a.type = ArtType::Group;
     a.svgElement = e.name();
     a.svgId = e.attribute("id").value();
@@ -400,7 +402,7 @@ std::optional<Node> Importer::element(pugi::xml_node e, const Computed& ctx, con
 // before children; ids are local to the symbol (1, 2, ...).
 void flatten(Node& n, ArtId parent, std::vector<Art>& out) {
     const ArtId id = static_cast<ArtId>(out.size() + 1);
-    out.push_back(n.art);
+    out.push_back(*n.art);
     out.back().id = id;
     out.back().parent = parent;
     out.back().children.clear();
@@ -493,7 +495,7 @@ Document Importer::run(pugi::xml_document& xml) {
         if (!implicit) {
             layers.emplace_back();
             implicit = &layers.back();
-            implicit->art.type = ArtType::Layer;
+            implicit->art->type = ArtType::Layer;
             implicit->kids.reserve(contentCount(root));
         }
         // Gathered in SVG order here, reversed below.
@@ -505,7 +507,7 @@ Document Importer::run(pugi::xml_document& xml) {
     }
     pathData_.reset();  // what is left unread is nobody's
     for (Node& l : layers) {
-        if (l.art.svgElement.empty()) std::reverse(l.kids.begin(), l.kids.end());
+        if (l.art->svgElement.empty()) std::reverse(l.kids.begin(), l.kids.end());
     }
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) transfer(doc, doc.root(), *it);
 
