@@ -86,6 +86,17 @@ Art& ArtTable::put(ArtId id, std::unique_ptr<Art> art) {
     return *slots_[k];
 }
 
+std::unique_ptr<Art> ArtTable::exchange(ArtId id, std::unique_ptr<Art> art) {
+    const std::size_t k = id - base_;
+    if (id < base_ || k >= slots_.size()) {
+        if (art) put(id, std::move(art));
+        return nullptr;
+    }
+    live_ = live_ - (slots_[k] ? 1 : 0) + (art ? 1 : 0);
+    slots_[k].swap(art);
+    return art;
+}
+
 void ArtTable::erase(ArtId id) {
     const std::size_t k = id - base_;
     if (id < base_ || k >= slots_.size() || !slots_[k]) return;
@@ -612,20 +623,8 @@ void Document::begin() {
 
 void Document::swapImages(Images& images) {
     forgetCurrentLayer();
-    for (auto& [id, image] : images) {
-        Art* art = arts_.find(id);
-        if (art && image) {
-            std::swap(*art, *image);
-            continue;
-        }
-        Image live;
-        if (art) {
-            live = Image(std::move(*art));
-            arts_.erase(id);
-        }
-        if (image) arts_.put(id, std::move(*image));
-        image = std::move(live);
-    }
+    // Records change places whole: the art's content is not moved.
+    for (auto& [id, image] : images) image.record() = arts_.exchange(id, std::move(image.record()));
 }
 
 void Document::revert() {
@@ -634,17 +633,13 @@ void Document::revert() {
     for (auto it = j.before.begin(); it != j.before.end();) {
         const auto entry = it++;
         const ArtId id = entry->first;
-        Image& image = entry->second;
-        if (!image) {
-            arts_.erase(id);
-        } else if (Art* live = arts_.find(id)) {
-            // The live record takes the image's content; the image keeps the changed
-            // record's memory for a later touch.
-            std::swap(*live, *image);
-            j.spare.entries.push_back(j.before.extract(entry));
-        } else {
-            arts_.put(id, std::move(*image));
-        }
+        std::unique_ptr<Art>& image = entry->second.record();
+        // The record from before goes back in place (none: the art was made since) and the
+        // image holds the changed one. One that replaced a live record keeps its memory for a
+        // later touch.
+        const bool changed = image && arts_.find(id);
+        image = arts_.exchange(id, std::move(image));
+        if (changed) j.spare.entries.push_back(j.before.extract(entry));
     }
     j.before.clear();
     if (symbols.size() > j.symbolCount) symbols.resize(j.symbolCount);

@@ -261,7 +261,8 @@ struct Swatch {
 // The live art of a document by id: a slot per id from the document's first one on, so
 // that finding art is an index, not a search. Ids come from one counter for the whole
 // process, each document's in rising order; the ids other documents took in between are
-// slots left empty. Art keeps its address while it lives. Copies are deep.
+// slots left empty. Art keeps its address while it lives, until a revert, undo or redo puts
+// the record it had before in its place. Copies are deep.
 class ArtTable {
   public:
     ArtTable() = default;
@@ -280,6 +281,9 @@ class ArtTable {
     Art& put(ArtId id, Art&& art);
     // The same with the record itself (not null), which the table then owns.
     Art& put(ArtId id, std::unique_ptr<Art> art);
+    // Puts the record `art` in the place of `id` (none: `id` is no longer live) and hands back
+    // the one that was there (none when `id` was not live).
+    std::unique_ptr<Art> exchange(ArtId id, std::unique_ptr<Art> art);
     void erase(ArtId id);
     std::size_t size() const { return live_; }
 
@@ -426,6 +430,7 @@ class Document {
         explicit operator bool() const { return art_ != nullptr; }
         Art& operator*() const { return *art_; }
         const Art* get() const { return art_.get(); }
+        std::unique_ptr<Art>& record() { return art_; }
 
       private:
         std::unique_ptr<Art> art_;
