@@ -143,7 +143,8 @@ TEST(DocumentUndo, JournalHoldsOnlyTouchedArt) {
 }
 
 // Previews that each undo the one before: the records a revert frees are reused for other
-// art of the next preview, of other sizes, and every revert and undo still restores exactly.
+// art of the next preview, of other sizes, and of the next transaction, and every revert and
+// undo still restores exactly.
 TEST(DocumentUndo, PreviewsReuseFreedImagesWithoutMixingArt) {
     Document d;
     const ArtId layer = addLayer(d, "L");
@@ -171,6 +172,20 @@ TEST(DocumentUndo, PreviewsReuseFreedImagesWithoutMixingArt) {
     ASSERT_TRUE(d.undo());
     EXPECT_TRUE(d.sameContent(start));
     ASSERT_TRUE(d.redo());
+    EXPECT_TRUE(d.sameContent(last));
+
+    // A cancelled transaction leaves its records for the next one's previews.
+    d.begin();
+    for (ArtId p : paths) d.modify(p).segments.clear();
+    d.rollback();
+    EXPECT_TRUE(d.sameContent(last));
+    d.begin();
+    for (ArtId p : paths) d.modify(p).closed = true;
+    d.revert();
+    EXPECT_TRUE(d.sameContent(last));
+    d.modify(paths[1]).svgId = "again";
+    d.commit();
+    ASSERT_TRUE(d.undo());
     EXPECT_TRUE(d.sameContent(last));
 }
 

@@ -274,7 +274,7 @@ bool Document::sameContent(const Document& other) const {
 void Document::touch(ArtId id) {
     if (!open_) return;
     Journal& j = *open_;
-    std::vector<Images::node_type>& spare = j.spare.entries;
+    std::vector<Images::node_type>& spare = spare_.entries;
     const Art* a = find(id);
     if (!a || spare.empty()) {
         auto [it, inserted] = j.before.try_emplace(id);
@@ -639,7 +639,7 @@ void Document::revert() {
         // later touch.
         const bool changed = image && arts_.find(id);
         image = arts_.exchange(id, std::move(image));
-        if (changed) j.spare.entries.push_back(j.before.extract(entry));
+        if (changed) spare_.entries.push_back(j.before.extract(entry));
     }
     j.before.clear();
     if (symbols.size() > j.symbolCount) symbols.resize(j.symbolCount);

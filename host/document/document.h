@@ -439,19 +439,21 @@ class Document {
     struct Journal {
         Images before;
         std::size_t symbolCount = 0;
-        // Entries a revert emptied, each still holding an art record with its memory: the
-        // next first touch copies into one instead of allocating. A preview that reverts
-        // the previous one and changes the same paths again so allocates nothing.
-        struct Spare {
-            std::vector<Images::node_type> entries;
-            // Memory, not content: a copy of the document starts without any.
-            Spare() = default;
-            Spare(const Spare&) : entries() {}
-            Spare(Spare&&) noexcept = default;
-            Spare& operator=(const Spare&) { return *this; }
-            Spare& operator=(Spare&&) noexcept = default;
-            ~Spare() = default;
-        } spare;
+    };
+    // Journal entries a revert emptied, each still holding an art record with its memory:
+    // a first touch copies into one instead of allocating. A preview that reverts the
+    // previous one and changes the same paths again so allocates nothing, and neither does
+    // the first preview of a transaction after a cancelled one; a cancelled one frees none.
+    // Kept with the document until it goes.
+    struct Spare {
+        std::vector<Images::node_type> entries;
+        // Memory, not content: a copy of the document starts without any.
+        Spare() = default;
+        Spare(const Spare&) : entries() {}
+        Spare(Spare&&) noexcept = default;
+        Spare& operator=(const Spare&) { return *this; }
+        Spare& operator=(Spare&&) noexcept = default;
+        ~Spare() = default;
     };
     // A committed transaction. `other` holds the art it touched as it is on the step's other
     // side: as it was before the step while the step is undoable, as it was after it while
@@ -490,6 +492,7 @@ class Document {
     ArtId root_ = kNoArt;
     ArtTable arts_;  // live art only
     std::optional<Journal> open_;
+    Spare spare_;
     std::vector<Step> undoStack_, redoStack_;
     CurrentLayerMemo currentLayer_;
 };
