@@ -343,34 +343,44 @@ enum Property : int {
 
 // Property names are lower case; a declaration's name is compared without regard to case.
 Property propertyOf(std::string_view name, bool anyCase) {
-    static constexpr std::pair<std::string_view, Property> kNames[] = {
-        {"color", kColor},
-        {"fill", kFill},
-        {"stroke", kStroke},
-        {"fill-rule", kFillRule},
-        {"stroke-width", kStrokeWidth},
-        {"stroke-linecap", kStrokeLinecap},
-        {"stroke-linejoin", kStrokeLinejoin},
-        {"stroke-miterlimit", kStrokeMiterlimit},
-        {"stroke-dasharray", kStrokeDasharray},
-        {"stroke-dashoffset", kStrokeDashoffset},
-        {"opacity", kOpacity},
-        {"mix-blend-mode", kMixBlendMode},
-        {"display", kDisplay},
+    const auto is = [name, anyCase](std::string_view known) {
+        for (std::size_t i = 0; i < known.size(); ++i) {
+            char ch = name[i];
+            if (anyCase && ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+            if (ch != known[i]) return false;
+        }
+        return true;
     };
-    const auto fold = [anyCase](char ch) {
-        return anyCase && ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-    };
-    // Most names an element carries (d, id, x, transform, ...) are told apart by their
-    // length or first letter alone.
-    if (name.size() < 4 || name.size() > 17) return kOtherProperty;
-    for (const auto& [known, property] : kNames) {
-        if (known.size() != name.size() || known[0] != fold(name[0])) continue;
-        if (std::equal(known.begin(), known.end(), name.begin(),
-                       [&fold](char k, char n) { return k == fold(n); }))
-            return property;
+    // By length first: most other names an element carries (d, id, x, transform, ...) are
+    // told apart by it alone.
+    switch (name.size()) {
+        case 4:
+            return is("fill") ? kFill : kOtherProperty;
+        case 5:
+            return is("color") ? kColor : kOtherProperty;
+        case 6:
+            return is("stroke") ? kStroke : kOtherProperty;
+        case 7:
+            return is("opacity") ? kOpacity : is("display") ? kDisplay : kOtherProperty;
+        case 9:
+            return is("fill-rule") ? kFillRule : kOtherProperty;
+        case 12:
+            return is("stroke-width") ? kStrokeWidth : kOtherProperty;
+        case 14:
+            return is("stroke-linecap")   ? kStrokeLinecap
+                   : is("mix-blend-mode") ? kMixBlendMode
+                                          : kOtherProperty;
+        case 15:
+            return is("stroke-linejoin") ? kStrokeLinejoin : kOtherProperty;
+        case 16:
+            return is("stroke-dasharray") ? kStrokeDasharray : kOtherProperty;
+        case 17:
+            return is("stroke-miterlimit")   ? kStrokeMiterlimit
+                   : is("stroke-dashoffset") ? kStrokeDashoffset
+                                             : kOtherProperty;
+        default:
+            return kOtherProperty;
     }
-    return kOtherProperty;
 }
 
 // What an element specifies for each property: its style attribute's last declaration,
