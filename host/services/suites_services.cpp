@@ -2,6 +2,7 @@
 // document set-up and redraw, document view, real maths, Bézier curves, swatches, and the
 // suites that are acquired but never called.
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -237,12 +238,19 @@ QvReal QV_API PointLength(const QvRealPoint* a, const QvRealPoint* b) {
 }
 
 // result = b + t·(a − b).
+//
+// Each coordinate is read on its own. A caller has often just written the points a float
+// at a time, and a load of both at once, which the compiler would otherwise make of the two
+// alike computations, must wait until those stores are done: the processor cannot forward
+// two stores to one load. The compiler fence keeps the reads apart.
 void QV_API PointInterpolate(const QvRealPoint* a, const QvRealPoint* b, QvReal t,
                              QvRealPoint* result) {
     if (!a || !b || !result) return;
     const double h = b->h + static_cast<double>(t) * (static_cast<double>(a->h) - b->h);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     const double v = b->v + static_cast<double>(t) * (static_cast<double>(a->v) - b->v);
-    *result = {real(h), real(v)};
+    result->h = real(h);
+    result->v = real(v);
 }
 
 void QV_API MatrixSetTranslate(QvRealMatrix* m, QvReal tx, QvReal ty) {
