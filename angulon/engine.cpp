@@ -143,14 +143,17 @@ SegmentSettings segmentSettings(const AngulonParams& params, const RunAmounts& a
 // Transforms one segment in place; with "Points [R]" it may leave it as it was. Returns
 // whether the segment changed.
 bool transformSegment(QvPathSegment* segment, const SegmentSettings& a, const QvRealPoint& centre) {
+    // The old points, and the new ones made from them point by point. (The new ones are not
+    // a copy of the whole segment changed in place: copying it through memory and reading
+    // back parts of the copy makes the processor wait for the copy to be stored.)
     const QvPathSegment old = *segment;
-    QvPathSegment seg = old;
+    QvRealPoint p = old.p, in = old.in, out = old.out;
 
     // Handles relative to the anchor.
-    QvReal iH = seg.in.h - seg.p.h;
-    QvReal iV = seg.in.v - seg.p.v;
-    QvReal oH = seg.out.h - seg.p.h;
-    QvReal oV = seg.out.v - seg.p.v;
+    QvReal iH = in.h - p.h;
+    QvReal iV = in.v - p.v;
+    QvReal oH = out.h - p.h;
+    QvReal oV = out.v - p.v;
 
     // Scale by the link mode, a fresh random factor per product, in.h, in.v, out.h, out.v.
     if (a.scale) {
@@ -167,25 +170,25 @@ bool transformSegment(QvPathSegment* segment, const SegmentSettings& a, const Qv
 
     // New handles: shift · f + relative handle + anchor, each with a fresh factor.
     QvReal f = randomFactor(a.mathsRandom);
-    seg.in.h = a.dH * f + iH + seg.p.h;
+    in.h = a.dH * f + iH + p.h;
     f = randomFactor(a.mathsRandom);
-    seg.in.v = a.dV * f + iV + seg.p.v;
+    in.v = a.dV * f + iV + p.v;
     f = randomFactor(a.mathsRandom);
-    seg.out.h = a.dH * f + oH + seg.p.h;
+    out.h = a.dH * f + oH + p.h;
     f = randomFactor(a.mathsRandom);
-    seg.out.v = a.dV * f + oV + seg.p.v;
+    out.v = a.dV * f + oV + p.v;
 
     // New anchor: the path's centre when asked, then the plain shift.
-    if (a.anchorCenter) seg.p = centre;
-    seg.p += QvRealPoint{a.dH, a.dV};
+    if (a.anchorCenter) p = centre;
+    p += QvRealPoint{a.dH, a.dV};
 
     // "Points [R]": write with probability one half.
     if (a.pointsRandom && randomDraw() > 0.5f) return false;
 
     // blended = new + (old − new)·t: t = 0 keeps the new point, t = 1 the old one.
-    sRealMath->PointInterpolate(&old.p, &seg.p, a.tAnchor, &segment->p);
-    sRealMath->PointInterpolate(&old.in, &seg.in, a.tDirection, &segment->in);
-    sRealMath->PointInterpolate(&old.out, &seg.out, a.tDirection, &segment->out);
+    sRealMath->PointInterpolate(&old.p, &p, a.tAnchor, &segment->p);
+    sRealMath->PointInterpolate(&old.in, &in, a.tDirection, &segment->in);
+    sRealMath->PointInterpolate(&old.out, &out, a.tDirection, &segment->out);
     return true;
 }
 
