@@ -143,11 +143,11 @@ SegmentSettings segmentSettings(const AngulonParams& params, const RunAmounts& a
 // Transforms one segment in place; with "Points [R]" it may leave it as it was. Returns
 // whether the segment changed.
 bool transformSegment(QvPathSegment* segment, const SegmentSettings& a, const QvRealPoint& centre) {
-    // The old points, and the new ones made from them point by point. (The new ones are not
-    // a copy of the whole segment changed in place: copying it through memory and reading
-    // back parts of the copy makes the processor wait for the copy to be stored.)
-    const QvPathSegment old = *segment;
-    QvRealPoint p = old.p, in = old.in, out = old.out;
+    // The old points, and the new ones made from them, point by point. (Not copies of the
+    // whole segment: a copy through memory whose parts are read back at once makes the
+    // processor wait until the copy is stored.)
+    const QvRealPoint oldP = segment->p, oldIn = segment->in, oldOut = segment->out;
+    QvRealPoint p = oldP, in = oldIn, out = oldOut;
 
     // Handles relative to the anchor.
     QvReal iH = in.h - p.h;
@@ -186,9 +186,9 @@ bool transformSegment(QvPathSegment* segment, const SegmentSettings& a, const Qv
     if (a.pointsRandom && randomDraw() > 0.5f) return false;
 
     // blended = new + (old − new)·t: t = 0 keeps the new point, t = 1 the old one.
-    sRealMath->PointInterpolate(&old.p, &p, a.tAnchor, &segment->p);
-    sRealMath->PointInterpolate(&old.in, &in, a.tDirection, &segment->in);
-    sRealMath->PointInterpolate(&old.out, &out, a.tDirection, &segment->out);
+    sRealMath->PointInterpolate(&oldP, &p, a.tAnchor, &segment->p);
+    sRealMath->PointInterpolate(&oldIn, &in, a.tDirection, &segment->in);
+    sRealMath->PointInterpolate(&oldOut, &out, a.tDirection, &segment->out);
     return true;
 }
 
