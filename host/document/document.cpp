@@ -44,9 +44,9 @@ bool isContainer(ArtType t) {
 
 Document::Document() : swatches(defaultSwatches()) {
     root_ = freshId();
-    Art root;
-    root.id = root_;
-    root.type = ArtType::Root;
+    auto root = std::make_unique<Art>();
+    root->id = root_;
+    root->type = ArtType::Root;
     arts_.put(root_, std::move(root));
 }
 
@@ -61,11 +61,6 @@ ArtTable::ArtTable(const ArtTable& other) : base_(other.base_), live_(other.live
 ArtTable& ArtTable::operator=(const ArtTable& other) {
     if (this != &other) *this = ArtTable(other);
     return *this;
-}
-
-Art& ArtTable::put(ArtId id, Art&& art) {
-    if (Art* live = find(id)) return *live = std::move(art);
-    return put(id, std::make_unique<Art>(std::move(art)));
 }
 
 Art& ArtTable::put(ArtId id, std::unique_ptr<Art> art) {
@@ -95,13 +90,6 @@ std::unique_ptr<Art> ArtTable::exchange(ArtId id, std::unique_ptr<Art> art) {
     live_ = live_ - (slots_[k] ? 1 : 0) + (art ? 1 : 0);
     slots_[k].swap(art);
     return art;
-}
-
-void ArtTable::erase(ArtId id) {
-    const std::size_t k = id - base_;
-    if (id < base_ || k >= slots_.size() || !slots_[k]) return;
-    slots_[k].reset();
-    --live_;
 }
 
 bool operator==(const ArtTable& a, const ArtTable& b) {
@@ -356,13 +344,10 @@ Status Document::dispose(ArtId id) {
              ids.insert(ids.begin(), id);
              return ids;
          }()) {
-        Art* art = arts_.find(gone);
-        if (!art) continue;
-        if (open_) {
-            auto [j, inserted] = open_->before.try_emplace(gone);
-            if (inserted) j->second = Image(std::move(*art));
-        }
-        arts_.erase(gone);
+        std::unique_ptr<Art> record = arts_.exchange(gone, nullptr);
+        if (!record || !open_) continue;
+        auto [j, inserted] = open_->before.try_emplace(gone);
+        if (inserted) j->second.record() = std::move(record);
     }
     return kOk;
 }

@@ -277,14 +277,12 @@ class ArtTable {
         return id >= base_ && k < slots_.size() ? slots_[k].get() : nullptr;
     }
     Art* find(ArtId id) { return const_cast<Art*>(static_cast<const ArtTable&>(*this).find(id)); }
-    // Makes `art` the live art of `id`, in place of any there.
-    Art& put(ArtId id, Art&& art);
-    // The same with the record itself (not null), which the table then owns.
+    // Makes the record `art` (not null), which the table then owns, the live art of `id`, in
+    // place of any there.
     Art& put(ArtId id, std::unique_ptr<Art> art);
     // Puts the record `art` in the place of `id` (none: `id` is no longer live) and hands back
     // the one that was there (none when `id` was not live).
     std::unique_ptr<Art> exchange(ArtId id, std::unique_ptr<Art> art);
-    void erase(ArtId id);
     std::size_t size() const { return live_; }
 
     // The same ids live, with equal art.
@@ -415,9 +413,8 @@ class Document {
     class Image {
       public:
         Image() = default;
-        // Copied, or moved, straight into its place on the heap.
+        // Copied straight into its place on the heap.
         explicit Image(const Art& art) : art_(std::make_unique<Art>(art)) {}
-        explicit Image(Art&& art) : art_(std::make_unique<Art>(std::move(art))) {}
         Image(const Image& other)
             : art_(other.art_ ? std::make_unique<Art>(*other.art_) : nullptr) {}
         Image(Image&&) noexcept = default;

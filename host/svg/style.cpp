@@ -389,7 +389,8 @@ Property propertyOf(std::string_view name, bool anyCase) {
 class Specified {
   public:
     Specified(const Attributes& attrs, const Declarations& sheet, std::string_view style) {
-        // The declarations last: they win.
+        // Presentation attributes (the first of a name), then the rules, then the
+        // declarations: each later one wins.
         for (const auto& [name, value] : attrs) {
             const Property p = propertyOf(name, false);
             if (p != kOtherProperty && !values_[p]) values_[p] = value;
