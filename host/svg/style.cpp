@@ -345,9 +345,7 @@ enum Property : int {
 Property propertyOf(std::string_view name, bool anyCase) {
     const auto is = [name, anyCase](std::string_view known) {
         for (std::size_t i = 0; i < known.size(); ++i) {
-            char ch = name[i];
-            if (anyCase && ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-            if (ch != known[i]) return false;
+            if ((anyCase ? asciiLower(name[i]) : name[i]) != known[i]) return false;
         }
         return true;
     };
@@ -395,8 +393,8 @@ class Specified {
             const Property p = propertyOf(name, false);
             if (p != kOtherProperty && !values_[p]) values_[p] = value;
         }
-        for (const auto& [name, value] : sheet) {
-            const Property p = propertyOf(name, true);
+        for (const auto& [name, value] : sheet) {  // names lower-cased when the sheet was read
+            const Property p = propertyOf(name, false);
             if (p != kOtherProperty) values_[p] = value;
         }
         forEachDeclaration(style, uncommented_,
