@@ -7,3 +7,8 @@ target_compile_definitions(cli_test PRIVATE
     QV_BROKEN_PLUGIN_DIR="${QV_BROKEN_PLUGIN_DIR}")
 add_dependencies(cli_test
     qvhost QV27_TestPlugin qv_broken_entry qv_no_pipl qv_no_resources ${QV_DELIVERABLES})
+
+# qvhost end to end on the art conventions of a real host: paints, hidden art, new art.
+qv_add_test(cli_art_test SOURCES cli_art_test.cpp support/run_program.cpp LIBS qv_session qv_svg)
+target_compile_definitions(cli_art_test PRIVATE QV_QVHOST="$<TARGET_FILE:qvhost>")
+add_dependencies(cli_art_test qvhost ${QV_DELIVERABLES})

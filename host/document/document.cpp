@@ -183,6 +183,28 @@ bool Document::editable(ArtId id) const {
     return true;
 }
 
+bool Document::shown(ArtId id) const {
+    const Art* a = find(id);
+    if (!a || a->type == ArtType::Root) return false;
+    for (; a; a = find(a->parent))
+        if (a->hidden) return false;
+    return true;
+}
+
+std::int16_t Document::paintHandle(const std::string& ref) {
+    if (ref.empty()) return 0;
+    const auto found = std::find(paints_.begin(), paints_.end(), ref);
+    if (found != paints_.end()) return static_cast<std::int16_t>(found - paints_.begin() + 1);
+    if (paints_.size() >= 32767) return 0;
+    paints_.push_back(ref);
+    return static_cast<std::int16_t>(paints_.size());
+}
+
+const std::string* Document::paintOfHandle(std::int16_t handle) const {
+    if (handle < 1 || static_cast<std::size_t>(handle) > paints_.size()) return nullptr;
+    return &paints_[static_cast<std::size_t>(handle) - 1];
+}
+
 std::vector<ArtId> Document::walk(ArtId from) const {
     std::vector<ArtId> out;
     const Art* start = find(from);

@@ -49,9 +49,11 @@ enum class ArtType : std::int16_t {
 };
 
 // Colour kinds match the plug-in interface's: 0 gray, 1 process, 2 spot, 3 pattern,
-// 4 gradient, 5 RGB, 6 none, 7 registration.
+// 4 gradient, 5 RGB, 6 none (the "[None]" swatch only), 7 registration. Whether a fill or
+// stroke is painted at all is the style's paint flag: an unpainted one keeps a real colour,
+// black in RGB unless something set another.
 struct Color {
-    std::int16_t kind = 6;
+    std::int16_t kind = 5;
     std::array<double, 4> c{};
     std::string ref;  // what the host keeps for kinds 2..4: SVG paint text such as url(#g)
     friend bool operator==(const Color&, const Color&) = default;
@@ -60,8 +62,8 @@ struct Color {
 struct Style {
     bool fillPaint = true;
     bool strokePaint = false;
-    Color fill{0, {1, 0, 0, 0}, {}};  // black
-    Color stroke{6, {}, {}};
+    Color fill{0, {1, 0, 0, 0}, {}};    // black
+    Color stroke{5, {0, 0, 0, 0}, {}};  // black, unpainted
     double strokeWidth = 1;
     std::vector<double> dash;
     double dashOffset = 0;
@@ -215,7 +217,8 @@ struct Art {
     Children children;  // front to back; a compound path's in subpath order
     bool selected = false;
 
-    // Layer state.
+    // Layer state; `hidden` also marks other art that is not drawn (hidden by itself: for
+    // a group, everything in it), which the user cannot see and so never selects.
     bool locked = false, hidden = false;
     std::string name;  // layer label
 
@@ -323,6 +326,14 @@ class Document {
     bool alive(ArtId id) const { return find(id) != nullptr; }
     ArtId layerOf(ArtId id) const;  // the innermost layer holding the art (a layer: itself)
     bool editable(ArtId id) const;  // alive and not on a locked or hidden layer
+    bool shown(ArtId id) const;     // alive, and neither it nor any art holding it hidden
+
+    // Paints kept by reference (spot, pattern, gradient: a Color's `ref`), by handle: the
+    // plug-in interface's colour record carries a 16-bit handle where the host keeps the
+    // rest. Handles start at 1 and stay valid for the document's life; 0 when the table is
+    // full (32,767 distinct paints) or the reference empty.
+    std::int16_t paintHandle(const std::string& ref);
+    const std::string* paintOfHandle(std::int16_t handle) const;
     // Every live art below `from`, parents before children, front to back.
     std::vector<ArtId> walk(ArtId from) const;
     // Selected by its own flag or through a selected group or compound path holding it.
@@ -407,6 +418,7 @@ class Document {
     std::vector<std::pair<ArtId, const Art*>> touchedByLastStep() const;
 
   private:
+    std::vector<std::string> paints_;  // by handle - 1
     // A before-image: a copy of the art, or none when the art did not exist. Kept on the heap,
     // so that each art a transaction created (a filter may make hundreds of thousands) costs
     // its journal a pointer, not an empty art record.

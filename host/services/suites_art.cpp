@@ -312,10 +312,12 @@ Target resolveStyleOwner(QvArtHandle art, bool forChange) {
     return t;
 }
 
-QvColor toQvColor(const doc::Color& c) {
+// Paints kept by reference go to the plug-in as their handle in the document.
+QvColor toQvColor(doc::Document& d, const doc::Color& c) {
     QvColor out;
     std::memset(&out, 0, sizeof out);
     out.kind = c.kind;
+    if (c.kind >= kQvCustomColor && c.kind <= kQvGradientColor) out.paint = d.paintHandle(c.ref);
     for (int i = 0; i < 4; ++i) out.c[i] = static_cast<QvReal>(c.c[static_cast<std::size_t>(i)]);
     return out;
 }
@@ -327,12 +329,18 @@ QvErr checkColor(const QvColor& c) {
     return kQvNoErr;
 }
 
-doc::Color fromQvColor(const doc::Color& old, const QvColor& c) {
+doc::Color fromQvColor(const doc::Document& d, const doc::Color& old, const QvColor& c) {
     doc::Color out;
     out.kind = c.kind;
     for (std::size_t i = 0; i < 4; ++i) out.c[i] = std::clamp(keep(old.c[i], c.c[i]), 0.0, 1.0);
-    // Spot, pattern and gradient paints keep what the host holds for them.
-    if (c.kind == old.kind) out.ref = old.ref;
+    // Spot, pattern and gradient paints are the ones the handle names (a style copied from
+    // other art), else what the host held for this paint.
+    if (c.kind >= kQvCustomColor && c.kind <= kQvGradientColor) {
+        if (const std::string* ref = d.paintOfHandle(c.paint))
+            out.ref = *ref;
+        else if (c.kind == old.kind)
+            out.ref = old.ref;
+    }
     return out;
 }
 
@@ -345,8 +353,8 @@ QvErr QV_API GetPathStyle(QvArtHandle art, QvPathStyle* style) {
         const doc::Style& s = t.art->style;
         style->fillPaint = s.fillPaint ? 1 : 0;
         style->strokePaint = s.strokePaint ? 1 : 0;
-        style->fill.color = toQvColor(s.fill);
-        style->stroke.color = toQvColor(s.stroke);
+        style->fill.color = toQvColor(*t.doc, s.fill);
+        style->stroke.color = toQvColor(*t.doc, s.stroke);
         style->stroke.width = static_cast<QvReal>(s.strokeWidth);
         style->stroke.dashOffset = static_cast<QvReal>(s.dashOffset);
         const std::size_t n = std::min<std::size_t>(s.dash.size(), kQvMaxDashes);
@@ -385,8 +393,8 @@ QvErr QV_API SetPathStyle(QvArtHandle art, const QvPathStyle* style) {
         doc::Style s = old;
         s.fillPaint = style->fillPaint != 0;
         s.strokePaint = style->strokePaint != 0;
-        s.fill = fromQvColor(old.fill, style->fill.color);
-        s.stroke = fromQvColor(old.stroke, st.color);
+        s.fill = fromQvColor(*t.doc, old.fill, style->fill.color);
+        s.stroke = fromQvColor(*t.doc, old.stroke, st.color);
         s.strokeWidth = keep(old.strokeWidth, st.width);
         s.dashOffset = keep(old.dashOffset, st.dashOffset);
         s.miterLimit = keep(old.miterLimit, st.miterLimit);

@@ -20,7 +20,7 @@ std::vector<doc::ArtId> selectablePaths(const doc::Document& document, doc::ArtI
     std::vector<doc::ArtId> found;
     for (doc::ArtId id : document.walk(from)) {
         const doc::Art* art = document.find(id);
-        if (!art || !isPathArt(*art) || !document.editable(id)) continue;
+        if (!art || !isPathArt(*art) || !document.editable(id) || !document.shown(id)) continue;
         const doc::Art* parent = document.find(art->parent);
         if (parent &&
             (parent->type == doc::ArtType::CompoundPath || parent->type == doc::ArtType::Envelope))
@@ -42,6 +42,10 @@ std::vector<doc::ArtId> chooseArt(const doc::Document& document,
             throw SelectionError(where + " has no element with id '" + name + "'");
         if (!document.editable(target))
             throw SelectionError(where + ": '" + name + "' is on a locked or hidden layer");
+        if (!document.shown(target))
+            throw SelectionError(where + ": '" + name +
+                                 "' is hidden (display or visibility), and hidden art is not "
+                                 "selectable");
         const doc::Art& art = *document.find(target);
         if (isPathArt(art)) {
             chosen.push_back(target);

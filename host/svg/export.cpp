@@ -463,6 +463,11 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
             }
         }
     }
+    // Art with no segments left (a compound path whose members were all disposed of, a new
+    // path never given any) draws nothing and has no path data to write: it is left out.
+    if (std::all_of(current.begin(), current.end(),
+                    [](const HeldSubpath& sp) { return sp.segments->empty(); }))
+        return;
     // x − x is 0 for a finite x and NaN otherwise: one test for a whole path.
     double noise = 0;
     for (const HeldSubpath& sp : current) {

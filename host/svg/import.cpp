@@ -289,6 +289,7 @@ Node Importer::shape(pugi::xml_node e, const std::string& local, const Computed&
     a.style = c.style;
     a.opacity = c.opacity;
     a.blendMode = c.blendMode;
+    a.hidden = c.displayNone || c.invisible;
     // What a shape element holds (title, desc, animations ...) stays as it was.
     if (e.first_child()) {
         std::ostringstream os;
@@ -334,6 +335,8 @@ std::optional<Node> Importer::element(pugi::xml_node e, const Computed& ctx, con
     a.svgId = e.attribute("id").value();
     a.opacity = c.opacity;
     a.blendMode = c.blendMode;
+    // A group's visibility is its children's to inherit or override; display:none hides all.
+    a.hidden = c.displayNone;
     const Matrix inner = ctm * own;
     if (local == "g" && std::string_view(e.attribute("inkscape:groupmode").value()) == "layer") {
         a.type = ArtType::Layer;

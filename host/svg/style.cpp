@@ -250,7 +250,8 @@ std::optional<Paint> parsePaint(std::string_view raw, const Color& current,
     // reference or ICC colour: it goes straight to the colour.
     if (text.empty() || text.front() != '#' || text.find('(') != std::string_view::npos) {
         const std::string low = lower(text);
-        if (low == "none") return Paint{false, Color{6, {}, {}}};
+        // No paint keeps a colour all the same: black, as an unpainted stroke has.
+        if (low == "none") return Paint{false, Color{5, {0, 0, 0, 0}, {}}};
         if (low == "inherit") return std::nullopt;
         if (low == "currentcolor") return Paint{true, current};
         if (low.rfind("url(", 0) == 0) {
@@ -337,6 +338,7 @@ enum Property : int {
     kOpacity,
     kMixBlendMode,
     kDisplay,
+    kVisibility,
     kPropertyCount,
     kOtherProperty = kPropertyCount,
 };
@@ -362,6 +364,8 @@ Property propertyOf(std::string_view name, bool anyCase) {
             return is("opacity") ? kOpacity : is("display") ? kDisplay : kOtherProperty;
         case 9:
             return is("fill-rule") ? kFillRule : kOtherProperty;
+        case 10:
+            return is("visibility") ? kVisibility : kOtherProperty;
         case 12:
             return is("stroke-width") ? kStrokeWidth : kOtherProperty;
         case 14:
@@ -482,7 +486,7 @@ Style initialSvgStyle() {
     s.fillPaint = true;
     s.fill = Color{5, {0, 0, 0, 0}, {}};
     s.strokePaint = false;
-    s.stroke = Color{6, {}, {}};
+    s.stroke = Color{5, {0, 0, 0, 0}, {}};
     s.strokeWidth = 1;
     s.dash.clear();
     s.dashOffset = 0;
@@ -741,6 +745,7 @@ Computed computeStyle(const Attributes& attrs, const Computed& parent,
     Computed c;
     c.style = parent.style;
     c.color = parent.color;
+    c.invisible = parent.invisible;
     Declarations fromSheet;
     if (sheet && !sheet->empty()) fromSheet = sheet->match(element, attrs);
     const std::string* style = findAttribute(attrs, "style");
@@ -811,6 +816,10 @@ Computed computeStyle(const Attributes& attrs, const Computed& parent,
         if (auto m = blendMode(*v)) c.blendMode = *m;
     }
     if (const auto& v = given.get(kDisplay)) c.displayNone = lower(trim(*v)) == "none";
+    // Inherited: a child can be "visible" inside a hidden group.
+    if (const auto& v = given.get(kVisibility)) {
+        if (auto k = keyword(*v, {"visible", "hidden", "collapse"})) c.invisible = *k != 0;
+    }
     return c;
 }
 

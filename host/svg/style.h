@@ -36,7 +36,8 @@ struct Computed {
     doc::Color color{5, {0, 0, 0, 0}, {}};
     double opacity = 1;
     int blendMode = 0;
-    bool displayNone = false;
+    bool displayNone = false;  // display:none on this element (not inherited)
+    bool invisible = false;    // visibility hidden or collapse (inherited)
 };
 
 // Kind of paint server an url(#id) refers to: 4 for gradients, 3 for anything else.

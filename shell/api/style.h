@@ -19,6 +19,9 @@ enum {
 
 typedef struct QvColor {
     int16_t kind;
+    // For spot, pattern and gradient colours: the host's handle of the paint it keeps, 0 for
+    // none. Read with the colour and handed back with it; plug-ins copy it, never make one.
+    int16_t paint;
     QvReal c[4];
 } QvColor;
 
