@@ -17,22 +17,27 @@ namespace {
 // Category and title are read with at most this many bytes.
 constexpr int32_t kMenuStringMax = 65;
 
-// Whether every number field the dialog edits holds a value its item allows (NaN never
-// does). A kept block comes back from outside the plug-in (a file, another host): one
-// with values the dialog could never have set is not run, as a count far past its limit
-// would keep the engine busy for hours and a NaN would change some art and not the rest.
-bool blockWithinDialogLimits(const void* block) {
+// Whether a kept block can be run safely. A block comes back from outside the plug-in (a
+// file, another host): a real that is not finite would change some art and not the rest,
+// and a count far past its limit would keep the engine busy for hours or run past what a
+// run can hold. Everything else the engine takes as the block holds it: coordinates and the
+// zoom can lie beyond the dialog's limits (the view's centre of a large drawing does), and
+// the block itself enforces nothing.
+bool blockRunnable(const void* block) {
     const QvDialogSpec* d = kQvFilter.dialog;
     if (!d) return true;
     for (const QvItemSpec& item : d->items) {
-        if (item.field == kQvNoField || !(item.min < item.max)) continue;
+        if (item.field == kQvNoField) continue;
         if (item.kind != kQvItemFloat && item.kind != kQvItemInt) continue;
         const int32_t count = (item.flags & kQvItemPerSet) ? d->sets.count : 1;
         for (int32_t i = 0; i < count; ++i) {
-            const double value = item.kind == kQvItemFloat
-                                     ? static_cast<double>(blockGetReal(block, item.field + i))
-                                     : static_cast<double>(blockGetInt(block, item.field + i));
-            if (!(value >= item.min && value <= item.max)) return false;
+            if (item.kind == kQvItemFloat) {
+                const QvReal value = blockGetReal(block, item.field + i);
+                if (!(value - value == 0.0f)) return false;  // NaN or infinite
+            } else if (item.min < item.max) {
+                const double value = blockGetInt(block, item.field + i);
+                if (!(value >= item.min && value <= item.max)) return false;
+            }
         }
     }
     return true;
@@ -120,12 +125,12 @@ QvErr goFilter(QvFilterMessage* message) {
     blockSetInt(block, kQvFilter.fields.finalRun, 1);
     // A kept block run again without its dialog (or after a dialog that did not close
     // with OK) has no preview on the document, whatever its previewCurrent says: the run
-    // computes afresh, on values the dialog allows.
+    // computes afresh, on a block it can run.
     const bool fromDialog = gGlobals && gGlobals->dialogAccepted;
     if (gGlobals) gGlobals->dialogAccepted = 0;
     if (!fromDialog) {
         blockSetInt(block, kQvFilter.fields.previewCurrent, 0);
-        if (!blockWithinDialogLimits(block)) return kQvBadParameterErr;
+        if (!blockRunnable(block)) return kQvBadParameterErr;
     }
     // The engine's code goes back to the host: a run that stopped part way is a failure
     // (the error report shows it), never a success with some of the art left unchanged.

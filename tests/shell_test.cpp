@@ -823,38 +823,46 @@ TEST_F(ShellTest, GoWithoutItsDialogComputesAfreshWhateverPreviewCurrentSays) {
     }
 }
 
-// A kept block run without its dialog holds only values the dialog allows: a number
-// outside an item's limits (NaN included, any element of a per-set array) is refused
-// before the engine runs; at the limits it runs.
-TEST_F(ShellTest, GoWithoutItsDialogRefusesValuesTheDialogNeverSets) {
+// A kept block run without its dialog is refused only for what could not run: a real that
+// is not finite (any element of a per-set array) or a count outside its limits. Reals past
+// their fields' limits (a large drawing's view centre, a zoom) run as the block holds them.
+TEST_F(ShellTest, GoWithoutItsDialogRefusesOnlyWhatCannotRun) {
     startup();
     ASSERT_EQ(host->getParameters(), kQvNoErr);
     ASSERT_EQ(host->go(), kQvNoErr);
     const TestParams good = params();
     struct Case {
         const char* what;
-        void (*spoil)(TestParams&);
+        void (*change)(TestParams&);
+        bool runs;
     };
     const Case cases[] = {
-        {"amount past its maximum", [](TestParams& p) { p.amount = 100.5f; }},
-        {"amount NaN", [](TestParams& p) { p.amount = std::nanf(""); }},
-        {"count negative", [](TestParams& p) { p.count = -1; }},
-        {"count huge", [](TestParams& p) { p.count = 2147483647; }},
-        {"the last set's element", [](TestParams& p) { p.perSet[2] = -501; }},
+        {"amount NaN", [](TestParams& p) { p.amount = std::nanf(""); }, false},
+        {"amount infinite", [](TestParams& p) { p.amount = -HUGE_VALF; }, false},
+        {"the last set's element NaN", [](TestParams& p) { p.perSet[2] = std::nanf(""); }, false},
+        {"count negative", [](TestParams& p) { p.count = -1; }, false},
+        {"count huge", [](TestParams& p) { p.count = 2147483647; }, false},
+        {"amount past its maximum", [](TestParams& p) { p.amount = 12000.5f; }, true},
+        {"the last set's element past its minimum", [](TestParams& p) { p.perSet[2] = -501; },
+         true},
+        {"count at its limits, amount at the largest real",
+         [](TestParams& p) {
+             p.count = 0;
+             p.amount = 3.4e38f;
+         },
+         true},
     };
     for (const Case& c : cases) {
         params() = good;
-        c.spoil(params());
+        c.change(params());
+        const TestParams given = params();
         const int runs = gEngine.runs;
-        EXPECT_EQ(host->go(), kQvBadParameterErr) << c.what;
-        EXPECT_EQ(gEngine.runs, runs) << c.what;
+        EXPECT_EQ(host->go(), c.runs ? kQvNoErr : kQvBadParameterErr) << c.what;
+        EXPECT_EQ(gEngine.runs, runs + (c.runs ? 1 : 0)) << c.what;
+        if (c.runs) {
+            EXPECT_EQ(gEngine.seen.back().amount, given.amount) << c.what;  // as the block holds it
+        }
     }
-    params() = good;
-    params().amount = 100;
-    params().count = 0;
-    const int runs = gEngine.runs;
-    EXPECT_EQ(host->go(), kQvNoErr);
-    EXPECT_EQ(gEngine.runs, runs + 1);
 }
 
 // A run that fails is reported as failed: Go answers the engine's code and the error
