@@ -44,8 +44,6 @@ const QvSuiteNeed kNeeds[] = {
 
 #undef F
 
-constexpr QvReal kDegreesToRadians = static_cast<QvReal>(3.14159265358979323846 / 180.0);
-
 // TransformArt's flags for every slice: the object, its fill gradients, fill patterns and
 // stroke patterns; line widths are not scaled.
 constexpr int32_t kSliceTransform = kQvTransformObjects | kQvTransformFillGradients |
@@ -468,7 +466,7 @@ void startRun(Run& run) {
     for (int32_t s = 0; s < kWedgerySetCount; ++s) {
         run.t0[s] = prm.approach[s] / 100.0f;
         run.f[s] = prm.dividePoint[s] / 100.0f;
-        run.theta[s] = prm.sliceRotate[s] * kDegreesToRadians;
+        run.theta[s] = sRealMath->DegreeToRadian(prm.sliceRotate[s]);
         run.sx[s] = prm.scaleH[s] / 100.0f;
         run.sy[s] = prm.scaleV[s] / 100.0f;
     }
