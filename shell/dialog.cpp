@@ -121,8 +121,10 @@ void fillPopup(QvDialogRef dialog, const void* block, const QvPopupSpec& popup) 
         sADMEntry->SetText(entry, popup.entries[i]);
         sADMEntry->SetID(entry, i);
     }
+    // A per-set popup is left without a selection: the set's refresh selects its entry.
     const QvItemSpec* row = dialogFindItem(popup.item);
-    int32_t field = row ? dialogItemField(row, block) : kQvNoField;
+    if (!row || (row->flags & kQvItemPerSet)) return;
+    const int32_t field = dialogItemField(row, block);
     if (field != kQvNoField) selectPopupEntry(item, blockGetInt(block, field));
 }
 
