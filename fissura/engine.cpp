@@ -242,8 +242,9 @@ QvErr makePiece(Run& run, const Source& src, int32_t j, const Running& r) {
     const QvReal dx1 = shiftOf(p, p.shiftH1, r.shift);
     const QvReal dy1 = p.linkShift == 1 ? dx1 : shiftOf(p, p.shiftV1, r.shift);
     bend(&a, p, r.direction);
-    QvPathSegment ends[2];
-    ends[0] = moved(a, {dx1, dy1});
+    const QvPathSegment first = moved(a, {dx1, dy1});
+    error = sPath->SetPathSegments(piece, 0, 1, &first);
+    if (error != kQvNoErr) return error;
     QvPathSegment b = src.segments[k];
     bend(&b, p, r.direction);
     QvReal dx2 = dx1, dy2 = dx1;
@@ -251,8 +252,8 @@ QvErr makePiece(Run& run, const Source& src, int32_t j, const Running& r) {
         dx2 = shiftOf(p, p.shiftH2, r.shift);
         dy2 = shiftOf(p, p.shiftV2, r.shift);
     }
-    ends[1] = moved(b, {dx2, dy2});
-    error = sPath->SetPathSegments(piece, 0, 2, ends);
+    const QvPathSegment second = moved(b, {dx2, dy2});
+    error = sPath->SetPathSegments(piece, 1, 1, &second);
     if (error != kQvNoErr) return error;
     sPath->SetPathSegmentCount(piece, 2);
     sPath->SetPathClosed(piece, p.closePaths == 1 ? 1 : 0);
@@ -318,8 +319,7 @@ QvErr makePiece(Run& run, const Source& src, int32_t j, const Running& r) {
     if (p.alignmentMode >= 1 && p.alignmentMode <= 14) {
         error = pieceCentre(piece, &c);
         if (error != kQvNoErr) return error;
-        const AlignInput in = {c, c0,       src.centre, ends[0].p, ends[1].p, run.viewCentre,
-                               j, src.count};
+        const AlignInput in = {c, c0, src.centre, first.p, second.p, run.viewCentre, j, src.count};
         const QvReal alpha = alignmentAngle(p.alignmentMode, in);
         sRealMath->MatrixSetTranslate(&m, -c.h, -c.v);
         sRealMath->MatrixConcatRotate(&m, alpha);
