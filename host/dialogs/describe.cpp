@@ -233,10 +233,27 @@ void DescribeSource::finish(const Dialog& dialog) {
         if (!snap.openPage) snap.openPage = 1;
     }
 
-    // The label seen where the item is shown: on its own page, else when the dialog opened.
+    // The label seen beside the item where it is shown: on its own page; for an item shown
+    // on every page, the one beside it on all of them. A text that only another page shows
+    // on the item's row names something else.
     for (auto& item : snap.items) {
-        const std::size_t k = item.page ? static_cast<std::size_t>(*item.page) : 0;
-        if (auto text = labelIn(states_[k], item.id)) item.label = *text;
+        if (n == 0) {
+            if (auto text = labelIn(states_[0], item.id)) item.label = *text;
+            continue;
+        }
+        const Item* shown = dialog.item(item.id);
+        if (!shown || !wantsLabel(*shown)) continue;
+        std::optional<std::string> seen;
+        if (item.page) {
+            seen = labelIn(states_[static_cast<std::size_t>(*item.page)], item.id);
+        } else if (contains(snap.commonItems, item.id)) {
+            seen = labelIn(states_[1], item.id);
+            for (std::size_t k = 2; seen && k <= n; ++k)
+                if (labelIn(states_[k], item.id) != seen) seen.reset();
+        } else {
+            seen = labelIn(states_[0], item.id);
+        }
+        item.label = seen.value_or(std::string());
     }
     // A page button is named by its page's label.
     for (const auto& page : snap.pages)
