@@ -19,7 +19,7 @@
 #include "arguments.h"
 #include "host/dialogs/events.h"
 #include "host/dialogs/shown.h"
-#include "host_services.h"
+#include "opener.h"
 #include "state_file.h"
 
 extern char** environ;
@@ -226,13 +226,11 @@ int applyBatch(const CommonOptions& options, const ApplyOptions& apply, const Ba
     } else if (!apply.last) {
         // The dialog, once: on the first input it can run on; its output is not kept.
         using Stage = host::ApplyOutcome::Stage;
+        const host::SessionOpener opener({pluginFolder(options), apply.swatches, apply.seed});
         for (; first < batch.inputs.size(); ++first) {
-            host::ApplyRequest request;
-            if (apply.swatches) request.swatches = host::loadGplPalette(*apply.swatches);
-            request.plugin = host::PluginInFolder{pluginFolder(options), apply.plugin};
+            host::ApplyRequest request = opener.request(apply.plugin);
             request.document = batch.inputs[first];
             request.select = apply.select;
-            request.seed = apply.seed;
             request.events = std::make_shared<adm::ScriptEventSource>(apply.actions, false);
             request.state = kept;
             request.keepUndo = false;

@@ -10,9 +10,7 @@
 #include "host/dialogs/describe.h"
 #include "host/dialogs/manager.h"
 #include "host/dialogs/shown.h"
-#include "host_services.h"
-#include "plugin_adapter.h"
-#include "plugin_folder.h"
+#include "opener.h"
 #include "session.h"
 #include "system/quick_exit.h"
 
@@ -45,11 +43,12 @@ bool toldByPlugin(const std::vector<adm::Shown>& shown) {
 // step, and what the plug-ins show on the way out when the host ends.
 class Host {
   public:
-    Host() = default;
+    explicit Host(const CommonOptions& options)
+        : opener_(host::SessionSetup{pluginFolder(options), {}, 1}), session_(opener_.open()) {}
     ~Host() {
         try {
-            const auto& plugins = session.plugins();
-            for (auto it = plugins.rbegin(); it != plugins.rend(); ++it) session.shutdown(**it);
+            const auto& plugins = session_->plugins();
+            for (auto it = plugins.rbegin(); it != plugins.rend(); ++it) session_->shutdown(**it);
             printShown();
         } catch (...) {
             // Nothing leaves a destructor; the session shuts down whatever is left.
@@ -60,24 +59,29 @@ class Host {
 
     // Prints what was shown since the last call, and returns it.
     std::vector<adm::Shown> printShown() {
-        std::vector<adm::Shown> shown = session.dialogs().takeShown();
+        std::vector<adm::Shown> shown = session_->dialogs().takeShown();
         print(shown);
         return shown;
     }
 
-    Session session;
+    Session& session() { return *session_; }
+    const host::SessionOpener& opener() const { return opener_; }
+
+  private:
+    const host::SessionOpener opener_;
+    const std::unique_ptr<Session> session_;
 };
 
-void printWarnings(const host::PluginWarnings& warnings) {
+void printWarnings(const std::vector<std::string>& warnings) {
     for (const std::string& line : warnings) std::cerr << "qvhost: warning: " << line << "\n";
 }
 
-LoadedPlugin& loadPlugin(Host& host, const fs::path& folder, const std::string& name) {
-    host::PluginWarnings warnings;
-    const fs::path file = host::resolvePlugin(folder, name, &warnings);
+LoadedPlugin& loadPlugin(Host& host, const std::string& name) {
+    std::vector<std::string> warnings;
+    const fs::path file = host.opener().pluginFile(name, &warnings);
     printWarnings(warnings);
     try {
-        LoadedPlugin& plugin = host.session.add(host::openPluginModule(file));
+        LoadedPlugin& plugin = host.opener().load(host.session(), file);
         host.printShown();
         return plugin;
     } catch (...) {
@@ -133,15 +137,15 @@ fs::path pluginFolder(const CommonOptions& options) {
 }
 
 int listFilters(const CommonOptions& options) {
-    const fs::path folder = pluginFolder(options);
-    Host host;
+    Host host(options);
+    const fs::path& folder = host.opener().setup().plugins;
     bool problems = false;
-    host::PluginWarnings warnings;
-    const std::vector<fs::path> files = host::findPlugins(folder, &warnings);
+    std::vector<std::string> warnings;
+    const std::vector<fs::path> files = host.opener().pluginFiles(&warnings);
     printWarnings(warnings);
     for (const fs::path& file : files) {
         try {
-            host.session.add(host::openPluginModule(file));
+            host.opener().load(host.session(), file);
             host.printShown();
         } catch (const std::exception& e) {
             host.printShown();
@@ -149,7 +153,7 @@ int listFilters(const CommonOptions& options) {
             problems = true;
         }
     }
-    if (host.session.plugins().empty()) {
+    if (host.session().plugins().empty()) {
         std::cerr << "qvhost: no plug-in in " << quoted(folder) << "\n";
         return 1;
     }
@@ -158,9 +162,9 @@ int listFilters(const CommonOptions& options) {
         std::string category, title, deliverable;
     };
     std::vector<Row> rows;
-    for (const auto& plugin : host.session.plugins()) {
+    for (const auto& plugin : host.session().plugins()) {
         bool any = false;
-        for (RegisteredFilter* filter : host.session.filters()) {
+        for (RegisteredFilter* filter : host.session().filters()) {
             if (filter->plugin != plugin.get()) continue;
             rows.push_back({filter->category, filter->title, plugin->deliverable()});
             any = true;
@@ -182,10 +186,9 @@ int listFilters(const CommonOptions& options) {
 }
 
 int showAbout(const CommonOptions& options, const std::string& name) {
-    const fs::path folder = pluginFolder(options);
-    Host host;
-    LoadedPlugin& plugin = loadPlugin(host, folder, name);
-    const QvErr result = host.session.about(plugin);
+    Host host(options);
+    LoadedPlugin& plugin = loadPlugin(host, name);
+    const QvErr result = host.session().about(plugin);
     const auto shown = host.printShown();
     if (result != kQvNoErr) {
         if (!toldByPlugin(shown))
@@ -197,12 +200,11 @@ int showAbout(const CommonOptions& options, const std::string& name) {
 }
 
 int describeDialog(const CommonOptions& options, const std::string& name) {
-    const fs::path folder = pluginFolder(options);
-    Host host;
-    LoadedPlugin& plugin = loadPlugin(host, folder, name);
-    RegisteredFilter& filter = filterOf(host.session, plugin);
+    Host host(options);
+    LoadedPlugin& plugin = loadPlugin(host, name);
+    RegisteredFilter& filter = filterOf(host.session(), plugin);
     auto source = std::make_shared<adm::DescribeSource>();
-    const Invocation run = host.session.invoke(filter, source);
+    const Invocation run = host.session().invoke(filter, source);
     const auto shown = host.printShown();
     if (run.outcome == Invocation::Outcome::Failed) {
         if (!run.message.empty()) throw CommandError(run.message);
@@ -220,31 +222,26 @@ int sendMessage(const CommonOptions& options, const std::string& name, const std
                 const std::string& selector) {
     if (caller == kQvFilterCaller)
         throw UsageError("send: \"AI Filter\" messages run through 'qvhost apply'");
-    const fs::path folder = pluginFolder(options);
-    Host host;
-    LoadedPlugin& plugin = loadPlugin(host, folder, name);
+    Host host(options);
+    LoadedPlugin& plugin = loadPlugin(host, name);
     QvErr result = kQvNoErr;
     if (caller == kQvSPAccessCaller && selector == kQvSPUnloadSelector)
-        result = host.session.unload(plugin);
+        result = host.session().unload(plugin);
     else if (caller == kQvSPAccessCaller && selector == kQvSPReloadSelector)
-        result = host.session.reload(plugin);
+        result = host.session().reload(plugin);
     else
-        result = host.session.send(plugin, caller.c_str(), selector.c_str());
+        result = host.session().send(plugin, caller.c_str(), selector.c_str());
     host.printShown();
     std::cout << caller << "/" << selector << ": " << host::describeCode(result) << "\n";
     return result == kQvNoErr ? 0 : 1;
 }
 
 int applyFilter(const CommonOptions& options, const ApplyOptions& apply) {
-    host::ApplyRequest request;
-    if (apply.swatches) {
-        requireFile(*apply.swatches, "--swatches");
-        request.swatches = host::loadGplPalette(*apply.swatches);
-    }
-    request.plugin = host::PluginInFolder{pluginFolder(options), apply.plugin};
+    if (apply.swatches) requireFile(*apply.swatches, "--swatches");
+    const host::SessionOpener opener({pluginFolder(options), apply.swatches, apply.seed});
+    host::ApplyRequest request = opener.request(apply.plugin);
     request.document = apply.input;
     request.select = apply.select;
-    request.seed = apply.seed;
     request.repeat = apply.last;
     if (!apply.last)
         request.events = std::make_shared<adm::ScriptEventSource>(apply.actions, apply.cancel);

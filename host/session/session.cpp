@@ -117,6 +117,9 @@ adm::DialogManager& Session::dialogs() {
 HostServices& Session::hostServices() {
     return parts_->services;
 }
+double Session::viewZoom() const {
+    return parts_->services.view().zoom;
+}
 
 void Session::setDocument(doc::Document document) {
     if (!messageStack_.empty() || parts_->document.inTransaction())

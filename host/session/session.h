@@ -214,6 +214,8 @@ class Session {
 
     adm::DialogManager& dialogs();
     HostServices& hostServices();
+    // The zoom of the document's view (1 = 100 %), which a filter's dialog may have set.
+    double viewZoom() const;
     const SuiteRegistry& registry() const { return registry_; }
     // The registry itself, for test hosts that put an instrumented copy of a table in place
     // of the real one before the plug-in acquires it.

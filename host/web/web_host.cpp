@@ -11,10 +11,8 @@
 #include "drawing.h"
 #include "host/dialogs/manager.h"
 #include "host/dialogs/model.h"
-#include "host/plugins/plugin_folder.h"
-#include "host/services/host_services.h"
 #include "host/session/apply.h"
-#include "host/session/plugin_adapter.h"
+#include "host/session/opener.h"
 #include "host/session/selection.h"
 #include "host/svg/svg.h"
 
@@ -206,10 +204,9 @@ class WebHost::PageEventSource : public adm::EventSource {
     void answerPending(const adm::Dialog& dialog) {
         if (!host_.pending_) return;
         json answer{{"dialog", dialogState(dialog)}};
-        if (const host::HostServices* services = host::HostServices::current()) {
-            if (const doc::Document* document = services->document())
-                answer["redraw"] = host_.redrawTo(*document);
-            answer["zoom"] = services->view().zoom;
+        if (host::Session* session = host::Session::current()) {
+            answer["redraw"] = host_.redrawTo(session->document());
+            answer["zoom"] = session->viewZoom();
         }
         if (note_) answer["note"] = *std::exchange(note_, std::nullopt);
         host_.pending_->answer(Reply::json(answer));
@@ -223,7 +220,9 @@ class WebHost::PageEventSource : public adm::EventSource {
 // ---------------------------------------------------------------------------------------
 
 WebHost::WebHost(WebHostOptions options, RequestQueue& queue)
-    : options_(std::move(options)), queue_(queue) {
+    : options_(std::move(options)),
+      opener_(host::SessionSetup{options_.plugins, std::nullopt, options_.seed}),
+      queue_(queue) {
     if (options_.file) {
         auto imported = svg::importSvg(*options_.file);
         if (!imported) throw std::runtime_error(imported.error().message);
@@ -233,10 +232,11 @@ WebHost::WebHost(WebHostOptions options, RequestQueue& queue)
     shown_ = document_;
 
     // The Filter menu: every filter the folder's plug-ins register, read once.
-    host::Session session;
-    for (const fs::path& file : host::findPlugins(options_.plugins)) {
+    const auto owned = opener_.open();
+    host::Session& session = *owned;
+    for (const fs::path& file : opener_.pluginFiles(nullptr)) {
         try {
-            host::LoadedPlugin& plugin = session.add(host::openPluginModule(file));
+            host::LoadedPlugin& plugin = opener_.load(session, file);
             for (host::RegisteredFilter* filter : session.filters())
                 if (filter->plugin == &plugin)
                     filters_.push_back({plugin.deliverable(), file, filter->category, filter->title,
@@ -368,12 +368,9 @@ void WebHost::runFilter(const std::shared_ptr<Request>& request, bool repeat) {
         return;
     }
 
-    host::ApplyRequest apply;
-    apply.plugin =
-        host::ModuleOpener([file = filter.file] { return host::openPluginModule(file); });
+    host::ApplyRequest apply = opener_.requestForLibrary(filter.file);
     apply.document = document_;
     apply.keepSelection = true;
-    apply.seed = options_.seed;
     apply.repeat = repeat;
     if (!repeat) apply.events = std::make_shared<PageEventSource>(*this);
     apply.state = stateFolder_ / "parameters.json";
@@ -418,12 +415,13 @@ Reply WebHost::about(const json& body) {
     const MenuFilter& filter = filters_[it->get<std::size_t>()];
     // The About box as the plug-in lays it out, in a session of its own (no filter runs now).
     json box;
-    host::Session session;
+    const auto owned = opener_.open();
+    host::Session& session = *owned;
     session.dialogs().setInformationPresenter([&box](const adm::Dialog& dialog) {
         box = dialogState(dialog);
         return defaultButton(dialog);
     });
-    host::LoadedPlugin& plugin = session.add(host::openPluginModule(filter.file));
+    host::LoadedPlugin& plugin = opener_.load(session, filter.file);
     const QvErr result = session.about(plugin);
     session.shutdown(plugin);
     json answer{{"alerts", adm::alertsOf(session.dialogs().shown())}};

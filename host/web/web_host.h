@@ -20,7 +20,7 @@
 
 #include "document/document.h"
 #include "host/dialogs/events.h"
-#include "host/session/session.h"
+#include "host/session/opener.h"
 #include "request_queue.h"
 
 namespace qv::adm {
@@ -83,6 +83,7 @@ class WebHost {
     void runFilter(const std::shared_ptr<Request>& request, bool repeat);
 
     WebHostOptions options_;
+    host::SessionOpener opener_;
     RequestQueue& queue_;
     std::vector<MenuFilter> filters_;
     std::vector<std::string> startupAlerts_;  // what the plug-ins said while loading

@@ -1,0 +1,52 @@
+#include "opener.h"
+
+#include "host_services.h"
+#include "plugin_adapter.h"
+#include "plugin_folder.h"
+
+namespace qv::host {
+
+namespace fs = std::filesystem;
+
+SessionOpener::SessionOpener(SessionSetup setup) : setup_(std::move(setup)) {
+    if (setup_.palette) swatches_ = loadGplPalette(*setup_.palette);
+}
+
+std::unique_ptr<Session> SessionOpener::open() const {
+    return std::make_unique<Session>(SessionOptions{setup_.seed});
+}
+
+std::vector<fs::path> SessionOpener::pluginFiles(std::vector<std::string>* warnings) const {
+    return findPlugins(setup_.plugins, warnings);
+}
+
+fs::path SessionOpener::pluginFile(std::string_view name,
+                                   std::vector<std::string>* warnings) const {
+    return resolvePlugin(setup_.plugins, name, warnings);
+}
+
+LoadedPlugin& SessionOpener::load(Session& session, const fs::path& file) const {
+    return session.add(openPluginModule(file));
+}
+
+ApplyRequest SessionOpener::request(std::string name) const {
+    ApplyRequest request;
+    request.plugin = PluginInFolder{setup_.plugins, std::move(name)};
+    request.swatches = swatches_;
+    request.seed = setup_.seed;
+    return request;
+}
+
+ApplyRequest SessionOpener::requestForLibrary(fs::path file) const {
+    ApplyRequest request;
+    request.plugin = ModuleOpener([file = std::move(file)] { return openPluginModule(file); });
+    request.swatches = swatches_;
+    request.seed = setup_.seed;
+    return request;
+}
+
+void SessionOpener::applyPalette(doc::Document& document) const {
+    if (swatches_) replaceColourSwatches(document.swatches, *swatches_);
+}
+
+}  // namespace qv::host
