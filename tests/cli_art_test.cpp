@@ -277,4 +277,32 @@ TEST(CliArt, EveryFilterRunsItsOwnDefaultsOnAWideDrawing) {
     }
 }
 
+// --- describe ---------------------------------------------------------------------------
+
+// An item is named by the text beside it on its own page, never by a label of another page
+// that happens to lie on its row: Puffora's centre fields have none on theirs, and
+// Fissura's settings popup, shown on every page, has none beside it on all of them.
+TEST(CliArt, DescribeNamesAnItemOnlyByALabelOfItsOwnPage) {
+    const struct {
+        const char* filter;
+        const char* item;
+        const char* foreign;
+    } cases[] = {{"puffora", "\n  7  number field", "Repeat applies"},
+                 {"puffora", "\n  8  number field", "Repeat applies"},
+                 {"puffora", "\n  4  number field", nullptr},
+                 {"fissura", "\n  60  popup", "Radial (p)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.filter) + c.item);
+        const Outcome run = qvhost({"describe", c.filter});
+        ASSERT_EQ(run.status, 0) << describe(run);
+        const auto at = run.out.find(c.item);
+        ASSERT_NE(at, std::string::npos) << run.out;
+        const std::string line = run.out.substr(at + 1, run.out.find('\n', at + 1) - at - 1);
+        if (c.foreign)
+            EXPECT_EQ(line.find(c.foreign), std::string::npos) << line;
+        else
+            EXPECT_NE(line.find("label \"Radius (p)\""), std::string::npos) << line;
+    }
+}
+
 }  // namespace

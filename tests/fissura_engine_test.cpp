@@ -551,10 +551,14 @@ TEST_F(FissuraEngineTest, AFailingHostCallStopsTheRunWhereItIs) {
         {"NewArt, second piece",
          [](TestHost& h, QvErr e) { h.fail(&QvArtSuite::NewArt, e, When::nth(2)); },
          [](FissuraParams&) {}, 1},
-        // A failed write leaves the new, empty piece in the document.
-        {"SetPathSegments, fourth piece",
+        // Each piece writes segment 0, then segment 1: a failed write leaves the piece as
+        // far as it got (here the second, with its segment 0) in the document.
+        {"SetPathSegments, second piece's segment 1",
          [](TestHost& h, QvErr e) { h.fail(&QvPathSuite::SetPathSegments, e, When::nth(4)); },
-         [](FissuraParams&) {}, 4},
+         [](FissuraParams&) {}, 2},
+        {"SetPathSegments, third piece's segment 0",
+         [](TestHost& h, QvErr e) { h.fail(&QvPathSuite::SetPathSegments, e, When::nth(5)); },
+         [](FissuraParams&) {}, 3},
         {"GetArtBounds of a piece",
          [](TestHost& h, QvErr e) { h.fail(&QvArtSuite::GetArtBounds, e, When::nth(2)); },
          [](FissuraParams&) {}, 1},
