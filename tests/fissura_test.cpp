@@ -15,10 +15,12 @@
 #include "filter.h"
 #include "params.h"
 #include "suites.h"
+#include "support/dialog_script.h"
 #include "test_host.h"
 
 namespace {
 
+using qv::test::succeeds;
 using qv::testhost::DialogScript;
 using qv::testhost::itemOf;
 using qv::testhost::selectedEntryId;
@@ -65,9 +67,7 @@ FissuraParams resetValues(FissuraParams p, int32_t choice) {
 }
 
 void expectSame(const FissuraParams& actual, const FissuraParams& expected) {
-    const int32_t* a = reinterpret_cast<const int32_t*>(&actual);
-    const int32_t* e = reinterpret_cast<const int32_t*>(&expected);
-    for (int i = 0; i < kWords; ++i) EXPECT_EQ(a[i], e[i]) << "field " << i;
+    qv::test::expectSameWords(actual, expected, kWords);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -147,10 +147,7 @@ class FissuraTest : public ::testing::Test {
         host->count(&QvUndoSuite::UndoChanges);
     }
     FissuraParams runDialog(const std::function<void(FissuraParams&)>& setup, DialogScript script) {
-        EXPECT_EQ(host->getParameters(), kQvNoErr);
-        if (setup) setup(host->block<FissuraParams>());
-        EXPECT_EQ(host->getParameters(std::move(script)), kQvNoErr);
-        return host->block<FissuraParams>();
+        return qv::test::runDialog(*host, setup, std::move(script));
     }
     int undos() { return host->calls(&QvUndoSuite::UndoChanges); }
     QvErr tumble(FissuraParams& p) {
@@ -159,10 +156,6 @@ class FissuraTest : public ::testing::Test {
 
     std::unique_ptr<TestHost> host;
 };
-
-bool succeeds(float draw, float threshold) {
-    return 100.0f * draw > threshold;
-}
 
 TEST_F(FissuraTest, TumbleDrawsTheShiftsFirstThenTheirNegativeChances) {
     for (std::uint64_t seed : {1u, 2u, 3u, 77u, 1234u}) {
