@@ -17,10 +17,12 @@
 #include "params.h"
 #include "plugin.h"
 #include "suites.h"
+#include "support/dialog_script.h"
 #include "test_host.h"
 
 namespace {
 
+using qv::test::succeeds;
 using qv::testhost::DialogScript;
 using qv::testhost::itemOf;
 using qv::testhost::selectedEntryId;
@@ -77,9 +79,7 @@ AngulonParams resetAmounts(AngulonParams p) {
 }
 
 void expectSame(const AngulonParams& actual, const AngulonParams& expected) {
-    const int32_t* a = reinterpret_cast<const int32_t*>(&actual);
-    const int32_t* e = reinterpret_cast<const int32_t*>(&expected);
-    for (int i = 0; i < 29; ++i) EXPECT_EQ(a[i], e[i]) << "field " << i;
+    qv::test::expectSameWords(actual, expected, 29);
 }
 // ---------------------------------------------------------------------------------------
 // Defaults, presets, Tumble
@@ -163,13 +163,8 @@ class AngulonTest : public ::testing::Test {
                       [this](QvErr, QvDocumentViewHandle, QvReal zoom) { zooms.push_back(zoom); });
         zooms.clear();
     }
-    // Opens the dialog on a block with `setup` applied to the defaults and plays `script`;
-    // the dialog closes with OK when the script leaves it open.
     AngulonParams runDialog(const std::function<void(AngulonParams&)>& setup, DialogScript script) {
-        EXPECT_EQ(host->getParameters(), kQvNoErr);
-        if (setup) setup(host->block<AngulonParams>());
-        EXPECT_EQ(host->getParameters(std::move(script)), kQvNoErr);
-        return host->block<AngulonParams>();
+        return qv::test::runDialog(*host, setup, std::move(script));
     }
     int undos() { return host->calls(&QvUndoSuite::UndoChanges); }
     // Tumble on `p` inside a message.
@@ -183,10 +178,6 @@ class AngulonTest : public ::testing::Test {
 
 using AngulonTumble = AngulonTest;
 
-// A chance draw succeeds when 100 times the draw is above the threshold.
-bool succeeds(float draw, float threshold) {
-    return 100.0f * draw > threshold;
-}
 float signOf(float draw) {
     return succeeds(draw, 50) ? -1.0f : 1.0f;
 }

@@ -449,6 +449,160 @@ TEST_F(FissuraEngineTest, AlignmentElevenOnAOneAnchorPathTurnsNothing) {
         EXPECT_TRUE(are_near(s, source[0], 1e-3)) << describe(s);
 }
 
+// The host's angle of the vector from a to b, in [0, 2π).
+double angleOf(Point a, Point b) {
+    double t = std::atan2(b.v - a.v, b.h - a.h);
+    if (t < 0) t += 2 * M_PI;
+    return t;
+}
+
+// The exact bounds of an open path's anchors and pieces.
+qv::doc::Rect boundsOf(const std::vector<Segment>& segs) {
+    qv::doc::Rect r = qv::doc::Rect::of(segs[0].p);
+    for (const Segment& seg : segs) r.include(seg.p);
+    for (std::size_t i = 0; i + 1 < segs.size(); ++i)
+        r.include(qv::doc::Bezier{segs[i].p, segs[i].out, segs[i + 1].in, segs[i + 1].p}.bounds());
+    return r;
+}
+
+// `m` applied to every point of the segments.
+void mapSegments(std::vector<Segment>& segs, const std::function<Point(Point)>& m) {
+    for (Segment& seg : segs) seg = {m(seg.p), m(seg.in), m(seg.out), seg.corner};
+}
+
+// What an alignment angle is worked out from (the piece's centres, its anchors as written,
+// the path's centre, the view's centre, the segment and the count).
+struct AlignmentInputs {
+    Point c, c0, o, p1, p2, v;
+    int j, n;
+};
+
+// Every alignment entry on a ring of curved segments around its centre, whose pieces are
+// pushed outwards, scaled and turned before they are aligned: the pieces' centres lie in
+// every band of the angle rules, and the centre after the push and the turn differs from
+// the one before.
+TEST_F(FissuraEngineTest, EveryAlignmentTurnsEachPieceByItsAngle) {
+    constexpr double pi = M_PI;
+    struct Case {
+        int32_t mode;
+        std::function<double(const AlignmentInputs&)> alpha;
+    };
+    const std::vector<Case> cases = {
+        {1, [](const AlignmentInputs& x) { return angleOf(x.c, x.o); }},
+        {2, [](const AlignmentInputs& x) { return angleOf(x.p1, x.o); }},
+        {3, [](const AlignmentInputs& x) { return angleOf(x.p2, x.o); }},
+        {4, [](const AlignmentInputs& x) { return angleOf(x.c0, x.o); }},
+        {5, [](const AlignmentInputs& x) { return angleOf(x.p1, x.p2); }},
+        {6, [](const AlignmentInputs& x) { return angleOf(x.p1, x.p2) + pi / 2; }},
+        {7,
+         [](const AlignmentInputs& x) {
+             const double a = angleOf(x.c, x.o);
+             return a > pi / 2 ? a - pi / 2 : a;
+         }},
+        {8, [](const AlignmentInputs& x) { return angleOf(x.c, x.v); }},
+        {9,
+         [](const AlignmentInputs& x) {
+             const double a = angleOf(x.c, x.o);
+             return a > pi ? a - pi : a;
+         }},
+        {10,
+         [](const AlignmentInputs& x) {
+             const double a = angleOf(x.c0, x.o);
+             return a > pi ? a - pi : a;
+         }},
+        {11, [](const AlignmentInputs& x) { return x.j * 2 * pi / (x.n - 1); }},
+        {12,
+         [](const AlignmentInputs& x) {
+             const double a = angleOf(x.c, x.o);
+             if (a >= pi / 4 && a <= 3 * pi / 4) return a - pi / 4;
+             if (a > 5 * pi / 4 && a <= 7 * pi / 4) return a - 3 * pi;
+             return a;
+         }},
+        {13,
+         [](const AlignmentInputs& x) {
+             const double a = angleOf(x.c, x.o);
+             if (a > pi / 2 && a <= pi) return a - pi / 2;
+             if (a > pi && a <= 3 * pi / 2) return a - pi;
+             if (a > 3 * pi / 2 && a <= 2 * pi) return a - 3 * pi / 2;
+             return a;
+         }},
+        {14,
+         [](const AlignmentInputs& x) {
+             const double a = angleOf(x.c, x.o);
+             if (a >= 0 && a <= pi / 2) return a - pi / 2;
+             if (a > pi && a <= 3 * pi / 2) return a + pi / 2;
+             return a;
+         }},
+    };
+    // Eight anchors on an uneven ring, with handles along it.
+    std::vector<Segment> ring;
+    const int n = 8;
+    for (int j = 0; j < n; ++j) {
+        const double a = 2 * pi * j / n + 0.21, r = 60.0 + 9.0 * (j % 3);
+        const Point p{150 + r * std::cos(a), 110 + 0.8 * r * std::sin(a)};
+        const Point along{-std::sin(a), std::cos(a)};
+        ring.push_back({p, p - 14.0 * along, p + 17.0 * along, false});
+    }
+    const Point view{400, -35};
+    const double radial = 12, turn = 25 * pi / 180, sh = 1.2, sv = 0.9;
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE("alignment " + std::to_string(c.mode));
+        fresh();
+        host->services().view().center = {view.h, view.v};
+        host->services().view().centerSet = true;
+        const ArtId source = host->addPath(ring);
+        open();
+        still(params);
+        params.radial = static_cast<QvReal>(radial);
+        params.rotate = 25;
+        params.resizeH = 120;
+        params.resizeV = 90;
+        params.alignmentMode = c.mode;
+        ASSERT_EQ(preview(), kQvNoErr);
+        const std::vector<ArtId> made = pieces();
+        ASSERT_EQ(made.size(), static_cast<std::size_t>(n));
+        const Point o = original.bounds(source)->center();
+        for (int j = 0; j < n; ++j) {
+            SCOPED_TRACE("piece " + std::to_string(j));
+            std::vector<Segment> want = {ring[static_cast<std::size_t>(j)],
+                                         ring[static_cast<std::size_t>((j + 1) % n)]};
+            AlignmentInputs x{{}, boundsOf(want).center(), o, want[0].p, want[1].p, view, j, n};
+            // The push away from the path's centre.
+            const double a = angleOf(o, x.c0);
+            const Point push{radial * std::cos(a), radial * std::sin(a)};
+            mapSegments(want, [&](Point q) { return q + push; });
+            // Scale and rotation about the centre after the push.
+            const Point c1 = boundsOf(want).center();
+            mapSegments(want, [&](Point q) {
+                const double h = sh * (q.h - c1.h), v = sv * (q.v - c1.v);
+                return c1 + Point{std::cos(turn) * h - std::sin(turn) * v,
+                                  std::sin(turn) * h + std::cos(turn) * v};
+            });
+            // The alignment about the centre after both.
+            x.c = boundsOf(want).center();
+            for (double banded : {angleOf(x.c, x.o), angleOf(x.c0, x.o)})
+                for (double limit : {0.0, pi / 4, pi / 2, 3 * pi / 4, pi, 5 * pi / 4, 3 * pi / 2,
+                                     7 * pi / 4, 2 * pi})
+                    ASSERT_GT(std::fabs(banded - limit), 1e-3) << "too near a band limit";
+            const double alpha = c.alpha(x);
+            mapSegments(want, [&](Point q) {
+                const Point d = q - x.c;
+                return x.c + Point{std::cos(alpha) * d.h - std::sin(alpha) * d.v,
+                                   std::sin(alpha) * d.h + std::cos(alpha) * d.v};
+            });
+            const std::vector<Segment>& got = art(made[static_cast<std::size_t>(j)]).segments;
+            ASSERT_EQ(got.size(), 2u);
+            for (std::size_t q = 0; q < 2; ++q)
+                EXPECT_TRUE(are_near(got[q].p, want[q].p, 2e-3) &&
+                            are_near(got[q].in, want[q].in, 2e-3) &&
+                            are_near(got[q].out, want[q].out, 2e-3))
+                    << "anchor " << q << "\n got  " << describe(got[q]) << "\n want "
+                    << describe(want[q]);
+        }
+    }
+}
+
 TEST_F(FissuraEngineTest, OnlyPathsAreCutAndCompoundPathsGoWithTheirMembersSafely) {
     // A selected compound path of two members, both selected too, and a plain path.
     qv::doc::Document& d = host->document();

@@ -3,6 +3,7 @@
 // session's seeded generator and the dialog manager's events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -15,10 +16,12 @@
 #include "filter.h"
 #include "params.h"
 #include "suites.h"
+#include "support/dialog_script.h"
 #include "test_host.h"
 
 namespace {
 
+using qv::test::succeeds;
 using qv::testhost::DialogScript;
 using qv::testhost::itemOf;
 using qv::testhost::selectedEntryId;
@@ -65,9 +68,7 @@ FissuraParams resetValues(FissuraParams p, int32_t choice) {
 }
 
 void expectSame(const FissuraParams& actual, const FissuraParams& expected) {
-    const int32_t* a = reinterpret_cast<const int32_t*>(&actual);
-    const int32_t* e = reinterpret_cast<const int32_t*>(&expected);
-    for (int i = 0; i < kWords; ++i) EXPECT_EQ(a[i], e[i]) << "field " << i;
+    qv::test::expectSameWords(actual, expected, kWords);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -147,10 +148,7 @@ class FissuraTest : public ::testing::Test {
         host->count(&QvUndoSuite::UndoChanges);
     }
     FissuraParams runDialog(const std::function<void(FissuraParams&)>& setup, DialogScript script) {
-        EXPECT_EQ(host->getParameters(), kQvNoErr);
-        if (setup) setup(host->block<FissuraParams>());
-        EXPECT_EQ(host->getParameters(std::move(script)), kQvNoErr);
-        return host->block<FissuraParams>();
+        return qv::test::runDialog(*host, setup, std::move(script));
     }
     int undos() { return host->calls(&QvUndoSuite::UndoChanges); }
     QvErr tumble(FissuraParams& p) {
@@ -159,10 +157,6 @@ class FissuraTest : public ::testing::Test {
 
     std::unique_ptr<TestHost> host;
 };
-
-bool succeeds(float draw, float threshold) {
-    return 100.0f * draw > threshold;
-}
 
 TEST_F(FissuraTest, TumbleDrawsTheShiftsFirstThenTheirNegativeChances) {
     for (std::uint64_t seed : {1u, 2u, 3u, 77u, 1234u}) {
@@ -184,6 +178,113 @@ TEST_F(FissuraTest, TumbleDrawsTheShiftsFirstThenTheirNegativeChances) {
         const QvReal create = succeeds(r[k], 90) ? 100.0f * r[k + 1] : 100.0f;
         EXPECT_EQ(p.randomCreate, create);
     }
+}
+
+// Tumble's nineteen steps in their order, in single precision, on the draws given.
+struct TumbleModel {
+    std::vector<float> r;
+    std::size_t used = 0;
+    float next() { return r.at(used++); }
+    bool chance(float threshold) { return succeeds(next(), threshold); }
+    QvReal factor() {
+        const float u1 = next(), u2 = next();
+        return 100.0f + 60.0f * u1 - 60.0f * u2;
+    }
+    void apply(FissuraParams& p) {
+        // 1. The partial reset.
+        p.shiftH1 = p.shiftV1 = p.shiftH2 = p.shiftV2 = 20;
+        p.resizeH = p.resizeV = 100;
+        p.alignmentMode = p.cutPointMode = 0;
+        p.rotate = p.radial = p.widthRandom = p.direction = 0;
+        p.patternSkip = 0;
+        p.patternRun = 1;
+        p.generations = 1;
+        p.randomCreate = 100;
+        p.rotatePerElement = p.directionFactor = p.shiftFactor = p.widthFactor = p.radialFactor =
+            p.rotateFactor = p.resizeFactor = 100;
+        p.strokeRandom = p.resizeRandom = p.rotateRandom = p.radialRandom = p.opacityRandom =
+            p.blendRandom = 0;
+        p.shiftRandom = p.directionRandom = p.linkShift = 1;
+        p.previewCurrent = 0;
+        // 2, 3. The shifts, then a chance of a negative one for each.
+        QvReal* const shifts[] = {&p.shiftH1, &p.shiftV1, &p.shiftH2, &p.shiftV2};
+        for (QvReal* s : shifts) *s = 70.0f * next();
+        for (QvReal* s : shifts)
+            if (chance(80)) *s = -20.0f * next();
+        // 4.
+        if (chance(90)) p.randomCreate = 100.0f * next();
+        // 5.
+        for (QvReal* s : {&p.resizeH, &p.resizeV}) {
+            if (chance(70)) {
+                const float u1 = next(), u2 = next();
+                *s = 100.0f + 10.0f * u1 - 10.0f * u2;
+            }
+        }
+        // 6.
+        if (chance(50)) p.radial = 20.0f * next();
+        // 7 - 9: a value, and only then a chance of a larger one.
+        if (chance(80)) {
+            p.rotate = 50.0f * next();
+            if (chance(80)) p.rotate = 360.0f * next();
+        }
+        if (chance(70)) {
+            p.widthRandom = 6.0f * next();
+            if (chance(80)) p.widthRandom = 12.0f * next();
+        }
+        if (chance(60)) {
+            p.direction = 20.0f * next();
+            if (chance(80)) p.direction = 50.0f * next();
+        }
+        // 10 - 12.
+        if (chance(80)) p.patternSkip = static_cast<int32_t>(4.0f * next());
+        if (chance(80)) p.patternRun = 1 - static_cast<int32_t>(-4.0f * next());
+        if (chance(80)) p.generations = 1 - static_cast<int32_t>(-6.0f * next());
+        // 13, 14. The factors.
+        if (chance(90)) p.rotatePerElement = factor();
+        for (QvReal* f : {&p.shiftFactor, &p.widthFactor, &p.radialFactor, &p.resizeFactor,
+                          &p.rotateFactor, &p.directionFactor})
+            if (chance(80)) *f = factor();
+        // 15 - 17. The switches.
+        if (chance(85)) p.strokeRandom = 1;
+        if (chance(85)) p.resizeRandom = 1;
+        if (chance(85)) p.rotateRandom = 1;
+        if (chance(85)) p.radialRandom = 1;
+        if (chance(85)) p.shiftRandom = 0;
+        if (chance(85)) p.directionRandom = 0;
+        if (chance(85)) p.opacityRandom = 1;
+        if (chance(70)) p.linkShift = 0;
+        if (chance(85)) p.blendRandom = 1;
+        // 18, 19. The popups.
+        if (chance(80)) p.alignmentMode = std::min(14, static_cast<int32_t>(15.0f * next()));
+        if (chance(95)) p.cutPointMode = std::min(2, static_cast<int32_t>(3.0f * next()));
+    }
+};
+
+TEST_F(FissuraTest, TumbleTakesEveryStepsDrawsInOrder) {
+    std::set<int32_t> alignments;
+    int rotatedTwice = 0, unlinked = 0, cutPointChanged = 0;
+    for (std::uint64_t seed = 1; seed <= 2000; ++seed) {
+        SCOPED_TRACE(seed);
+        host->seed(seed);
+        TumbleModel model{host->upcomingDraws(80)};
+        FissuraParams want = dirtyBlock();
+        model.apply(want);
+        FissuraParams p = dirtyBlock();
+        host->resetCounts();
+        ASSERT_EQ(tumble(p), kQvNoErr);
+        expectSame(p, want);
+        EXPECT_EQ(static_cast<std::size_t>(host->drawsTaken()), model.used) << "draws taken";
+        alignments.insert(p.alignmentMode);
+        rotatedTwice += p.rotate > 50.0f;
+        unlinked += p.linkShift == 0;
+        cutPointChanged += p.cutPointMode != 0;
+        if (HasFailure()) break;
+    }
+    // The seeds reach every alignment entry and both sides of the later chances.
+    EXPECT_EQ(alignments.size(), 15u) << ::testing::PrintToString(alignments);
+    EXPECT_GT(rotatedTwice, 0);
+    EXPECT_GT(unlinked, 0);
+    EXPECT_GT(cutPointChanged, 0);
 }
 
 TEST_F(FissuraTest, TumbleStaysInItsRangesAndKeepsWhatItMustKeep) {

@@ -15,11 +15,13 @@
 #include "filter.h"
 #include "params.h"
 #include "suites.h"
+#include "support/dialog_script.h"
 #include "test_host.h"
 
 namespace {
 
 using qv::doc::Segment;
+using qv::test::succeeds;
 using qv::testhost::DialogScript;
 using qv::testhost::itemOf;
 using qv::testhost::selectedEntryId;
@@ -46,9 +48,7 @@ PufforaParams dirtyBlock() {
 }
 
 void expectSame(const PufforaParams& actual, const PufforaParams& expected) {
-    const int32_t* a = reinterpret_cast<const int32_t*>(&actual);
-    const int32_t* e = reinterpret_cast<const int32_t*>(&expected);
-    for (int i = 0; i < kFields; ++i) EXPECT_EQ(a[i], e[i]) << "field " << i;
+    qv::test::expectSameWords(actual, expected, kFields);
 }
 
 // The distortion settings Tumble starts from, on top of `p`.
@@ -91,10 +91,7 @@ class PufforaTest : public ::testing::Test {
         host->services().view().centerSet = true;
     }
     PufforaParams runDialog(const std::function<void(PufforaParams&)>& setup, DialogScript script) {
-        EXPECT_EQ(host->getParameters(), kQvNoErr);
-        if (setup) setup(host->block<PufforaParams>());
-        EXPECT_EQ(host->getParameters(std::move(script)), kQvNoErr);
-        return host->block<PufforaParams>();
+        return qv::test::runDialog(*host, setup, std::move(script));
     }
     int undos() { return host->calls(&QvUndoSuite::UndoChanges); }
     QvErr tumble(PufforaParams& p) {
@@ -182,7 +179,7 @@ struct TumbleModel {
     std::vector<float> r;
     std::size_t i = 0;
     float next() { return r.at(i++); }
-    bool chance(float p) { return 100.0f * next() > p; }
+    bool chance(float p) { return succeeds(next(), p); }
     void apply(PufforaParams& p) {
         if (chance(60)) p.distortionType = std::min(11, static_cast<int32_t>(12.0f * next()));
         if (chance(60)) p.distortionKind = std::min(14, static_cast<int32_t>(15.0f * next()));

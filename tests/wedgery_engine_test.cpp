@@ -10,6 +10,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@ namespace {
 
 using qv::doc::ArtId;
 using qv::doc::Point;
+using qv::doc::Rect;
 using qv::doc::Segment;
 using qv::testhost::describe;
 using qv::testhost::PathOptions;
@@ -456,6 +459,471 @@ TEST_F(WedgeryEngineTest, AMissingSuiteIsRefusedBeforeAnythingChanges) {
         EXPECT_TRUE(slices().empty());
         EXPECT_EQ(host->drawsTaken(), 0);
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Against a model: the slices of random blocks, worked out here in double precision from the
+// placement rules, taking the generator's draws in the order the rules give. Decisions on a
+// draw (a chance, a sign, a truncated index) are taken in single precision, as the filter
+// takes them from the host's real.
+
+struct Draws {
+    std::vector<float> r;
+    std::size_t used = 0;
+    float next() {
+        if (used >= r.size()) {
+            ADD_FAILURE() << "the model ran out of draws";
+            return 0;
+        }
+        return r[used++];
+    }
+};
+
+int truncOf(float u, int n) {
+    return static_cast<int>(u * static_cast<float>(n));
+}
+
+// The exact bounds of a path's anchors and pieces, as the host measures them.
+Rect boundsOf(const std::vector<Segment>& segs, bool closed) {
+    Rect r = Rect::of(segs[0].p);
+    for (const Segment& seg : segs) r.include(seg.p);
+    for (std::size_t i = 0; i + 1 < segs.size(); ++i)
+        r.include(qv::doc::Bezier{segs[i].p, segs[i].out, segs[i + 1].in, segs[i + 1].p}.bounds());
+    if (closed)
+        r.include(qv::doc::Bezier{segs.back().p, segs.back().out, segs[0].in, segs[0].p}.bounds());
+    return r;
+}
+
+struct ModelSource {
+    std::vector<Segment> segs;
+    Rect bounds;
+    qv::doc::Style style;
+};
+
+struct ModelSlice {
+    std::vector<Segment> segs;
+    qv::doc::Color fill;
+    bool fillPaint = true;
+    double opacity = 1;
+    // What made it, for the coverage of the rules.
+    int centerMode = 0, pointsMode = 0, shiftMode = 0, variantMode = 0, sliceMode = 0;
+    int fillKind = 0;
+    bool transformed = false;
+};
+
+class WedgeryModel {
+  public:
+    WedgeryModel(const WedgeryParams& p, const qv::doc::Document& doc, Draws& d)
+        : p_(p), doc_(doc), d_(d) {}
+
+    // Every slice a preview keeps, in the order they are made.
+    std::vector<ModelSlice> run(const std::vector<ModelSource>& sources) {
+        d_.next();  // the warp style, drawn whether or not it is used
+        for (int pass = 1; pass <= p_.repeats; ++pass)
+            for (int pos = static_cast<int>(sources.size()) - 1; pos >= 0; --pos)
+                slicePath(sources[static_cast<std::size_t>(pos)], pos);
+        return kept_;
+    }
+
+  private:
+    void slicePath(const ModelSource& src, int pos) {
+        for (int s = 0; s < kWedgerySetCount; ++s) {
+            c_[s] = 0;
+            offset_[s] = {0, 0};
+        }
+        for (int s = 0; s < kWedgerySetCount; ++s) z_[s] = centre(s, src.bounds, pos);
+        const int n = static_cast<int>(src.segs.size());
+        const int step = std::max(1, p_.pointStep);
+        for (int k = 0; k < n; k += step)
+            for (int s = 0; s < kWedgerySetCount; ++s) trySet(src, s, k, n, pos);
+    }
+
+    Point centre(int s, const Rect& b, int pos) {
+        const double w = doc_.width, h = doc_.height;
+        const double midH = b.left + (b.right - b.left) / 2;
+        switch (p_.centerMode[s]) {
+            case 1:
+                return {p_.userCenterH[s], p_.userCenterV[s]};
+            case 2:
+                return {w / 2, h / 2};
+            case 3:
+                return {midH, h};
+            case 4: {
+                const double u1 = d_.next(), u2 = d_.next();
+                return {b.left + u1 * (b.right - b.left), b.bottom + u2 * (b.top - b.bottom)};
+            }
+            case 5:
+                return {midH, pos % 2 == 0 ? h : 0.0};
+            default:
+                return b.center();
+        }
+    }
+
+    Point shift(int s, int pos) {
+        const double H = p_.shiftH[s], V = p_.shiftV[s];
+        const int c = c_[s];
+        switch (p_.shiftMode[s]) {
+            case 1:
+                return c % 2 == 0 ? Point{H, V} : Point{0, 0};
+            case 2:
+                return {d_.next() * H, V};
+            case 3:
+                return {H, d_.next() * V};
+            case 4: {
+                const double u1 = d_.next(), u2 = d_.next();
+                return {u1 * H, u2 * V};
+            }
+            case 5:
+                return {c * H, c * V};
+            case 6:
+                return c % 2 == 0 ? Point{H, V} : Point{-H, -V};
+            case 7: {
+                const double u1 = d_.next(), u2 = d_.next();
+                return pos % 2 == 0 ? Point{u1 * H, u2 * V} : Point{-u1 * H, -u2 * V};
+            }
+            default:
+                return {H, V};
+        }
+    }
+
+    int secondAnchor(int k, int n) {
+        int m = k + 1;
+        switch (p_.pointsMode) {
+            case 0:
+                m = k == n - 1 ? 0 : k + 1;
+                break;
+            case 1:
+                m = k == n - 2 ? 0 : k == n - 1 ? 1 : k + 2;
+                break;
+            case 2:
+            case 9:
+                m = k + 3;
+                break;
+            case 3:
+                m = k + 5;
+                break;
+            case 4:
+                m = k + truncOf(d_.next(), n);
+                break;
+            case 5:
+                m = d_.next() > 0.5f ? k - 1 : k + 1;
+                break;
+            case 6:
+                m = k % 2 == 0 ? k + 3 : k + 1;
+                break;
+            case 7:
+                m = k % 2 == 0 ? k + 2 : k + 1;
+                break;
+            case 8:
+                m = k % 2 == 0 ? k + 1 : k + truncOf(d_.next(), n);
+                break;
+            case 10:
+                m = k % 3 == 0 ? k + 3 : k + 1;
+                break;
+        }
+        if (m >= n) m -= n;
+        if (m >= n) m = n - 1;
+        if (m < 0) m = 0;
+        return m;
+    }
+
+    void updateOffset(int s, int pos) {
+        const double X = p_.variantH[s], Y = p_.variantV[s];
+        const int c = c_[s];
+        Point& o = offset_[s];
+        switch (p_.centerVariantMode[s]) {
+            case 1:
+                o = c % 2 == 0 ? Point{X, Y} : Point{0, 0};
+                break;
+            case 2:
+                o = {o.h + X, o.v + Y};
+                break;
+            case 3:
+                o = (c + pos) % 2 == 0 ? Point{X, Y} : Point{0, 0};
+                break;
+            case 4: {
+                const double u1 = d_.next(), u2 = d_.next();
+                o = {u1 * X, u2 * Y};
+                break;
+            }
+            case 5: {
+                const double fh = d_.next() > 0.5f ? 3 : 1;
+                const double fv = d_.next() > 0.5f ? 3 : 1;
+                o = {fh * X, fv * Y};
+                break;
+            }
+            default:
+                o = {X, Y};
+                break;
+        }
+    }
+
+    Point tip(int s, int k, int pos, Point d, Point zc, Point pm, const Rect& bounds) {
+        const double t0 = p_.approach[s] / 100.0;
+        const int c = c_[s];
+        Point a = zc;
+        double t = t0;
+        switch (p_.sliceMode[s]) {
+            case 1:
+                a = {zc.h, pm.v};
+                break;
+            case 2:
+                a = {pm.h, zc.v};
+                break;
+            case 3:
+                t = c % 2 == 0 ? t0 : -t0;
+                break;
+            case 4:
+                t = c % 2 == 0 ? t0 : t0 / 2;
+                break;
+            case 5:
+                t = d_.next() * t0;
+                break;
+            case 6:
+                t = d_.next() > 0.5f ? t0 : -t0;
+                break;
+            case 7:
+                t = t0 - 0.01 * k;
+                break;
+            case 8:
+                t = t0 - 0.01 * (k % 20);
+                break;
+            case 9:
+                t = (c + s) % 2 == 0 ? t0 : -t0;
+                break;
+            case 10:
+                t = (c + s + pos) % 2 == 0 ? t0 : -t0;
+                break;
+            case 11: {
+                const float u1 = d_.next();
+                const double u2 = d_.next();
+                t = u1 <= 0.5f ? t0 + u2 : t0 - u2;
+                break;
+            }
+            case 12:
+                t = d.h > bounds.left + (bounds.right - bounds.left) / 2 ? -t0 : t0;
+                break;
+        }
+        return d + t * (a - d);
+    }
+
+    Segment anchor(int s, Point p, Point in, Point out, Point shift) const {
+        const double oi = p_.handleOffsetIn[s], oo = p_.handleOffsetOut[s];
+        Segment seg;
+        seg.p = p + shift;
+        seg.in = in + shift + Point{oi, oi};
+        seg.out = out + shift + Point{oo, oo};
+        seg.corner = true;
+        return seg;
+    }
+
+    void trySet(const ModelSource& src, int s, int k, int n, int pos) {
+        const float u = d_.next();
+        if (p_.approach[s] == 0 || !(100.0f * u <= p_.randomCreate[s])) return;
+        const Point sh = shift(s, pos);
+        const Segment& pk = src.segs[static_cast<std::size_t>(k)];
+        const int m = secondAnchor(k, n);
+        const Segment& pm = src.segs[static_cast<std::size_t>(m)];
+
+        ModelSlice slice;
+        slice.segs.push_back(anchor(s, pk.p, pk.in, pk.out, sh));
+        slice.segs.push_back(anchor(s, pm.p, pm.in, pm.out, sh));
+        const qv::doc::Bezier curve{pk.p, pk.out, pm.in, pm.p};
+        const double length = curve.length();
+        const Point d = curve.at(p_.dividePoint[s] / 100.0);
+        updateOffset(s, pos);
+        const Point t = tip(s, k, pos, d, z_[s] + offset_[s], pm.p, src.bounds);
+        slice.segs.push_back(anchor(s, t, t, t, sh));
+
+        slice.fill = src.style.fill;
+        slice.fillPaint = src.style.fillPaint;
+        slice.fillKind = slice.fill.kind;
+        if (p_.fillRandom == 1) {
+            if (slice.fill.kind == 1 || slice.fill.kind == 5) {
+                for (int i = 0; i < 3; ++i) slice.fill.c[static_cast<std::size_t>(i)] = d_.next();
+            } else if (slice.fill.kind == 0) {
+                slice.fill.c[0] = d_.next();
+            }
+        }
+        if (p_.swatchesRandom == 1) {
+            const int count = static_cast<int>(doc_.swatches.size());
+            int i = truncOf(d_.next(), count) + 1;
+            i = std::max(2, std::min(i, count));
+            if (i < count) {
+                slice.fill = doc_.swatches[static_cast<std::size_t>(i)].color;
+                slice.fillPaint = true;
+            }
+        }
+        slice.transformed = !(p_.sliceRotate[s] == 0 && p_.scaleH[s] / 100.0f == 1.0f &&
+                              p_.scaleV[s] / 100.0f == 1.0f);
+        if (slice.transformed) transform(s, slice.segs);
+        if (p_.opacityRandom == 1) slice.opacity = d_.next();
+
+        if (p_.thresholdGap / 10.0 > std::fabs(length)) return;
+        ++c_[s];
+        slice.centerMode = p_.centerMode[s];
+        slice.pointsMode = p_.pointsMode;
+        slice.shiftMode = p_.shiftMode[s];
+        slice.variantMode = p_.centerVariantMode[s];
+        slice.sliceMode = p_.sliceMode[s];
+        kept_.push_back(std::move(slice));
+    }
+
+    // Scaled, then rotated about the centre of the slice's bounds.
+    void transform(int s, std::vector<Segment>& segs) const {
+        const Point c = boundsOf(segs, true).center();
+        const double sx = p_.scaleH[s] / 100.0, sy = p_.scaleV[s] / 100.0;
+        const double theta = p_.sliceRotate[s] * M_PI / 180.0;
+        const double cs = std::cos(theta), sn = std::sin(theta);
+        auto map = [&](Point q) {
+            const double h = sx * (q.h - c.h), v = sy * (q.v - c.v);
+            return Point{c.h + cs * h - sn * v, c.v + sn * h + cs * v};
+        };
+        for (Segment& seg : segs) seg = {map(seg.p), map(seg.in), map(seg.out), seg.corner};
+    }
+
+    const WedgeryParams& p_;
+    const qv::doc::Document& doc_;
+    Draws& d_;
+    int c_[kWedgerySetCount] = {};
+    Point offset_[kWedgerySetCount] = {};
+    Point z_[kWedgerySetCount] = {};
+    std::vector<ModelSlice> kept_;
+};
+
+// Single precision keeps the slices of these drawings (coordinates up to a few thousand
+// points) within a few ten-thousandths of a point of the model.
+bool nearly(double got, double want) {
+    return std::fabs(got - want) <= std::max(2e-3, 2e-6 * std::fabs(want));
+}
+bool nearly(Point got, Point want) {
+    return nearly(got.h, want.h) && nearly(got.v, want.v);
+}
+
+// Wavy paths of every fill kind the random fill reads, the third one unfilled (as the host
+// reads a path without fill: paint off, the colour black in RGB).
+std::vector<ModelSource> modelSources() {
+    auto wavy = [](int anchors, Point origin, double reach) {
+        std::vector<Segment> segs;
+        for (int j = 0; j < anchors; ++j) {
+            Segment seg;
+            const double a = 2 * M_PI * j / anchors + 0.3;
+            seg.p = origin + Point{reach * std::cos(a) + 7.0 * j, 0.8 * reach * std::sin(a)};
+            seg.in = seg.p + Point{-9.0 + j, 6.5 - 2.0 * j};
+            seg.out = seg.p + Point{11.0, -3.5 + 1.5 * j};
+            seg.corner = j % 2 == 0;
+            segs.push_back(seg);
+        }
+        return segs;
+    };
+    std::vector<ModelSource> sources(4);
+    sources[0].segs = wavy(5, {120, 140}, 60);
+    sources[0].style.fill = {5, {0.2, 0.4, 0.6, 0}, {}};
+    sources[1].segs = wavy(4, {330, 420}, 45);
+    sources[1].style.fill = {1, {0.1, 0.2, 0.3, 0.4}, {}};
+    sources[2].segs = wavy(3, {200, 600}, 80);
+    sources[2].style.fillPaint = false;
+    sources[2].style.fill = {5, {0, 0, 0, 0}, {}};
+    sources[3].segs = wavy(6, {470, 180}, 70);
+    sources[3].style.fill = {0, {0.35, 0, 0, 0}, {}};
+    for (ModelSource& src : sources) src.bounds = boundsOf(src.segs, true);
+    return sources;
+}
+
+TEST_F(WedgeryEngineTest, RandomBlocksFollowTheModelDrawForDraw) {
+    std::mt19937 gen(2029);
+    auto pick = [&gen](int n) { return static_cast<int32_t>(gen() % static_cast<unsigned>(n)); };
+    auto real = [&gen](double lo, double hi) {
+        return static_cast<float>(lo + (hi - lo) * (gen() % 10000) / 10000.0);
+    };
+    std::set<int> centres, seconds, shifts, variants, tips, fills;
+    int transformed = 0;
+    const std::vector<ModelSource> sources = modelSources();
+    for (int i = 0; i < 66; ++i) {
+        SCOPED_TRACE("block " + std::to_string(i));
+        fresh(static_cast<std::uint64_t>(300 + i));
+        host->document().swatches.clear();
+        for (int j = 0; j < 5; ++j)
+            host->document().swatches.push_back(
+                {"s" + std::to_string(j), {5, {0.15 * j, 0.5, 1 - 0.2 * j, 0}, {}}});
+        for (const ModelSource& src : sources) {
+            const ArtId id = host->addPath(src.segs, PathOptions{.closed = true});
+            host->document().modify(id).style = src.style;
+        }
+        open();
+        const qv::doc::Document original = host->document();
+
+        WedgeryParams& p = params;
+        for (int s = 0; s < kWedgerySetCount; ++s) {
+            p.approach[s] = pick(2) ? 0 : real(-150, 150);
+            p.dividePoint[s] = real(-20, 120);
+            p.sliceMode[s] = pick(kWedgerySliceModeCount);
+            p.centerMode[s] = pick(kWedgeryCenterCount);
+            p.userCenterH[s] = real(-100, 700);
+            p.userCenterV[s] = real(-100, 900);
+            p.centerVariantMode[s] = pick(kWedgeryVariantCount);
+            p.variantH[s] = real(-60, 60);
+            p.variantV[s] = real(-60, 60);
+            p.shiftMode[s] = pick(kWedgeryShiftCount);
+            p.shiftH[s] = real(-30, 30);
+            p.shiftV[s] = real(-30, 30);
+            const bool turn = pick(2);
+            p.sliceRotate[s] = turn ? real(-180, 180) : 0;
+            p.scaleH[s] = turn && pick(2) ? real(20, 200) : 100;
+            p.scaleV[s] = turn && pick(2) ? real(20, 200) : 100;
+            p.randomCreate[s] = pick(2) ? 100 : real(20, 100);
+            p.handleOffsetIn[s] = pick(3) ? 0 : real(-10, 10);
+            p.handleOffsetOut[s] = pick(3) ? 0 : real(-10, 10);
+        }
+        p.pointsMode = i % kWedgeryPointsCount;
+        p.pointStep = 1 + pick(3);
+        p.repeats = 1 + pick(2);
+        p.thresholdGap = pick(2) ? 0 : real(0, 900);
+        p.fillRandom = pick(3) != 0;
+        p.swatchesRandom = pick(4) == 0;
+        p.opacityRandom = pick(2);
+
+        Draws d{host->upcomingDraws(12000)};
+        host->resetCounts();
+        ASSERT_EQ(preview(), kQvNoErr);
+        const std::vector<ModelSlice> want = WedgeryModel(p, original, d).run(sources);
+        EXPECT_EQ(static_cast<std::size_t>(host->drawsTaken()), d.used) << "draws taken";
+        const std::vector<ArtId> made = slices();
+        ASSERT_EQ(made.size(), want.size());
+        for (std::size_t j = 0; j < made.size(); ++j) {
+            SCOPED_TRACE("slice " + std::to_string(j));
+            const qv::doc::Art& got = art(made[j]);
+            const ModelSlice& w = want[j];
+            EXPECT_TRUE(got.closed);
+            ASSERT_EQ(got.segments.size(), 3u);
+            for (std::size_t q = 0; q < 3; ++q) {
+                const Segment& g = got.segments[q];
+                const Segment& e = w.segs[q];
+                EXPECT_TRUE(nearly(g.p, e.p) && nearly(g.in, e.in) && nearly(g.out, e.out))
+                    << "anchor " << q << "\n got  " << describe(g) << "\n want " << describe(e);
+            }
+            EXPECT_EQ(got.style.fillPaint, w.fillPaint);
+            EXPECT_EQ(got.style.fill.kind, w.fill.kind);
+            for (std::size_t q = 0; q < 4; ++q)
+                EXPECT_NEAR(got.style.fill.c[q], w.fill.c[q], 1e-6) << "fill component " << q;
+            EXPECT_NEAR(got.opacity, w.opacity, 1e-6);
+            centres.insert(w.centerMode);
+            seconds.insert(w.pointsMode);
+            shifts.insert(w.shiftMode);
+            variants.insert(w.variantMode);
+            tips.insert(w.sliceMode);
+            if (p.fillRandom == 1 && p.swatchesRandom == 0) fills.insert(w.fillKind);
+            transformed += w.transformed;
+        }
+    }
+    // Every rule was exercised by slices that were kept.
+    EXPECT_EQ(centres.size(), static_cast<std::size_t>(kWedgeryCenterCount));
+    EXPECT_EQ(seconds.size(), static_cast<std::size_t>(kWedgeryPointsCount));
+    EXPECT_EQ(shifts.size(), static_cast<std::size_t>(kWedgeryShiftCount));
+    EXPECT_EQ(variants.size(), static_cast<std::size_t>(kWedgeryVariantCount));
+    EXPECT_EQ(tips.size(), static_cast<std::size_t>(kWedgerySliceModeCount));
+    EXPECT_EQ(fills, (std::set<int>{0, 1, 5}));
+    EXPECT_GT(transformed, 100);
 }
 
 }  // namespace

@@ -14,10 +14,12 @@
 #include "filter.h"
 #include "params.h"
 #include "suites.h"
+#include "support/dialog_script.h"
 #include "test_host.h"
 
 namespace {
 
+using qv::test::succeeds;
 using qv::testhost::DialogScript;
 using qv::testhost::itemOf;
 using qv::testhost::selectedEntryId;
@@ -35,9 +37,7 @@ WedgeryParams dirtyBlock() {
 }
 
 void expectSame(const WedgeryParams& actual, const WedgeryParams& expected) {
-    const int32_t* a = reinterpret_cast<const int32_t*>(&actual);
-    const int32_t* e = reinterpret_cast<const int32_t*>(&expected);
-    for (int i = 0; i < kWords; ++i) EXPECT_EQ(a[i], e[i]) << "field " << i;
+    qv::test::expectSameWords(actual, expected, kWords);
 }
 
 class WedgeryTest : public ::testing::Test {
@@ -52,10 +52,7 @@ class WedgeryTest : public ::testing::Test {
         host->services().view().centerSet = true;
     }
     WedgeryParams runDialog(const std::function<void(WedgeryParams&)>& setup, DialogScript script) {
-        EXPECT_EQ(host->getParameters(), kQvNoErr);
-        if (setup) setup(host->block<WedgeryParams>());
-        EXPECT_EQ(host->getParameters(std::move(script)), kQvNoErr);
-        return host->block<WedgeryParams>();
+        return qv::test::runDialog(*host, setup, std::move(script));
     }
     WedgeryParams inHost(const std::function<void(WedgeryParams&)>& body) {
         WedgeryParams p = dirtyBlock();
@@ -186,10 +183,6 @@ TEST_F(WedgeryTest, PopupEntriesAreTheSystemsTexts) {
 
 // ---------------------------------------------------------------------------------------
 // Tumble
-
-bool succeeds(float draw, float threshold) {
-    return 100.0f * draw > threshold;
-}
 
 TEST_F(WedgeryTest, TumbleDrawsTheApproachesInOrder) {
     for (std::uint64_t seed : {1u, 2u, 3u, 77u, 1234u, 99u}) {
