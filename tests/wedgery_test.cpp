@@ -48,6 +48,7 @@ class WedgeryTest : public ::testing::Test {
         host = std::make_unique<TestHost>(
             qv::testhost::TestHostOptions{.deliverable = "QV27_Wedgery"});
         host->count(&QvUndoSuite::UndoChanges);
+        host->count(&QvADMEntrySuite::Select);
         host->services().view().center = {123, 456};
         host->services().view().centerSet = true;
     }
@@ -269,8 +270,10 @@ TEST_F(WedgeryTest, TumbleWithoutTheRandomSuiteChangesNothing) {
 
 TEST_F(WedgeryTest, InitShowsSliceSetOneOnTheFirstPage) {
     std::string name;
-    WedgeryParams p = runDialog(nullptr, DialogScript().then([&name](adm::Dialog& d) {
+    int selectsAtOpen = 0;
+    WedgeryParams p = runDialog(nullptr, DialogScript().then([&](adm::Dialog& d) {
         name = d.name;
+        selectsAtOpen = host->calls(&QvADMEntrySuite::Select);
         EXPECT_EQ(d.width, 520);
         EXPECT_EQ(d.height, 220);
         EXPECT_EQ(qv::testhost::creationOrder(d).size(), 62u);
@@ -287,6 +290,10 @@ TEST_F(WedgeryTest, InitShowsSliceSetOneOnTheFirstPage) {
     }));
     EXPECT_EQ(name, "QV27_Wedgery");
     EXPECT_EQ(p.dialogBoundsSaved, 1) << "OK saves the placement";
+    // Filling selects the settings, slice-set and points popups only; the slice-set handler
+    // then selects the four per-set popups' entries, and the page's refresh writes all
+    // seven back.
+    EXPECT_EQ(selectsAtOpen, 3 + 4 + 7);
 }
 
 TEST_F(WedgeryTest, ChoosingASliceSetShowsItAndTypingSwitchesItOn) {
