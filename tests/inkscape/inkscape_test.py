@@ -117,10 +117,15 @@ class GeneratedFiles(unittest.TestCase):
                  "enabled": True, "min": -5.0, "max": 5.0, "precision": 1, "default": 0.5}
         box = {"id": 98, "kind": "check box", "text": "Wobble [R]", "label": "", "page": None,
                "bounds": [10, 30, 60, 44], "visible": True, "enabled": True, "default": True}
-        added["items"] += [field, box]
+        # A popup that opens on its second entry: a first option names it and passes nothing.
+        popup = {"id": 97, "kind": "popup", "text": "", "label": "Wobble kind", "page": None,
+                 "bounds": [10, 50, 60, 64], "visible": True, "enabled": True, "default": 1,
+                 "entries": [{"index": 0, "id": 0, "text": "Even", "selected": False},
+                             {"index": 1, "id": 1, "text": "Odd", "selected": True}]}
+        added["items"] += [field, box, popup]
         page["items"].append(99)
-        added["everyPage"].append(98)
-        added["readBack"] += [99, 98]
+        added["everyPage"] += [98, 97]
+        added["readBack"] += [99, 98, 97]
         root = ET.fromstring(generate.inx_of(added))
         tab = root.find(f".//{INX_NS}page[@name='page{page['number']}']")
         param = tab.find(f"{INX_NS}param[@name='item99']")
@@ -130,7 +135,10 @@ class GeneratedFiles(unittest.TestCase):
                          ("float", "-5.0", "5.0", "1", "Wobble (p)", "0.5"))
         box_param = root.find(f"{INX_NS}param[@name='item98']")
         self.assertEqual((box_param.get("type"), box_param.text), ("bool", "true"))
-        self.assertIn("99,98", root.find(f"{INX_NS}param[@name='readback']").text)
+        options = root.find(f"{INX_NS}param[@name='item97']").findall(f"{INX_NS}option")
+        self.assertEqual([(o.get("value"), o.text) for o in options],
+                         [("default", "Odd (as the dialog opens)"), ("0", "Even"), ("1", "Odd")])
+        self.assertIn("99,98,97", root.find(f"{INX_NS}param[@name='readback']").text)
         # Nothing else moved.
         self.assertEqual(generate.inx_of(description), before)
 
