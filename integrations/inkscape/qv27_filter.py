@@ -30,7 +30,23 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-import inkex
+INKSCAPE_MODULES = "/usr/share/inkscape/extensions"
+DEBIAN_PYTHON = "/usr/bin/python3"
+try:
+    import inkex
+except ImportError:
+    # Started outside Inkscape, or by another python3 first on PATH (pyenv, say) that lacks
+    # inkex or the packages it needs: Inkscape's folder, else Debian's python3, once.
+    if INKSCAPE_MODULES not in sys.path:
+        sys.path.append(INKSCAPE_MODULES)
+    try:
+        import inkex
+    except ImportError as error:
+        if os.environ.get("QV27_DEBIAN_PYTHON") or not os.access(DEBIAN_PYTHON, os.X_OK):
+            sys.exit(f"qv27_filter.py: Inkscape's inkex module cannot be loaded ({error}): "
+                     "install inkscape, python3-lxml, python3-numpy and python3-cssselect")
+        os.environ["QV27_DEBIAN_PYTHON"] = "1"
+        os.execv(DEBIAN_PYTHON, [DEBIAN_PYTHON, os.path.abspath(__file__), *sys.argv[1:]])
 from inkex.base import InkscapeExtension
 
 HERE = os.path.dirname(os.path.abspath(__file__))

@@ -198,6 +198,20 @@ class Extension(unittest.TestCase):
                     self.assertEqual(ext.stdout, b"")
                     self.assertIn(words, ext.stderr.decode())
 
+    def test_outside_inkscape_the_script_finds_inkex_itself(self):
+        # No PYTHONPATH (Inkscape sets it): the script adds Inkscape's module folder.
+        with tempfile.TemporaryDirectory() as tmp:
+            drawing = os.path.join(tmp, "in.svg")
+            shutil.copy(EXAMPLE, drawing)
+            env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+            ext = run(inkscape_call("QV27_Angulon", {}, ["leaf"], drawing),
+                      env=dict(env, QVHOST=QVHOST))
+            self.assertEqual(ext.returncode, 0, ext.stderr.decode())
+            expected = os.path.join(tmp, "expected.svg")
+            qvhost("apply", "angulon", drawing, "--select", "leaf", "-o", expected)
+            with open(expected, "rb") as f:
+                self.assertEqual(ext.stdout, f.read())
+
     def test_without_qvhost_the_error_says_how_to_install(self):
         with tempfile.TemporaryDirectory() as tmp:
             drawing = os.path.join(tmp, "in.svg")
