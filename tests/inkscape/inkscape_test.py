@@ -235,22 +235,30 @@ class InkscapeDocument(unittest.TestCase):
                     self.assertEqual(element_tree(out), element_tree(SAVED_BY_INKSCAPE))
                     self.assertEqual(namespaces(out), namespaces(SAVED_BY_INKSCAPE))
 
-    def test_the_extension_changes_the_selected_path_alone(self):
+    def test_the_extension_changes_the_selected_paths_alone(self):
+        # The selection as Inkscape gives it, and the paths that change: nothing selected
+        # is every path on unlocked layers (the frame's layer is locked in Inkscape).
+        cases = [(["star"], {"star"}), (["group1"], {"wave", "blob"}),
+                 ([], {"star", "wave", "blob"})]
         with tempfile.TemporaryDirectory() as tmp:
             drawing = os.path.join(tmp, "ink_ext_copy.svg")
             shutil.copy(SAVED_BY_INKSCAPE, drawing)
-            ext = run(inkscape_call("QV27_Angulon", {"item7": "60.00", "item11": "3.00"},
-                                    ["star"], drawing), env=dict(INKSCAPE_ENV, QVHOST=QVHOST))
-            self.assertEqual(ext.returncode, 0, ext.stderr.decode())
-            out = os.path.join(tmp, "out.svg")
-            with open(out, "wb") as f:
-                f.write(ext.stdout)
-            before, after = ET.parse(SAVED_BY_INKSCAPE).getroot(), ET.parse(out).getroot()
-            star = lambda root: root.find(".//*[@id='star']")  # noqa: E731
-            self.assertNotEqual(star(after).get("d"), star(before).get("d"))
-            star(after).set("d", star(before).get("d"))
-            self.assertEqual(ET.tostring(after), ET.tostring(before))
-            self.assertEqual(namespaces(out), namespaces(SAVED_BY_INKSCAPE))
+            for ids, changed in cases:
+                with self.subTest(ids=ids):
+                    ext = run(inkscape_call("QV27_Angulon", {"item7": "60.00", "item11": "3.00"},
+                                            ids, drawing), env=dict(INKSCAPE_ENV, QVHOST=QVHOST))
+                    self.assertEqual(ext.returncode, 0, ext.stderr.decode())
+                    out = os.path.join(tmp, "out.svg")
+                    with open(out, "wb") as f:
+                        f.write(ext.stdout)
+                    before, after = ET.parse(SAVED_BY_INKSCAPE).getroot(), ET.parse(out).getroot()
+                    for path in before.iter("{http://www.w3.org/2000/svg}path"):
+                        other = after.find(f".//*[@id='{path.get('id')}']")
+                        if path.get("id") in changed:
+                            self.assertNotEqual(other.get("d"), path.get("d"), path.get("id"))
+                            other.set("d", path.get("d"))
+                    self.assertEqual(ET.tostring(after), ET.tostring(before))
+                    self.assertEqual(namespaces(out), namespaces(SAVED_BY_INKSCAPE))
 
 
 class InkscapeItself(unittest.TestCase):
