@@ -10,6 +10,10 @@ packages=(
     binutils-mingw-w64-i686 g++-mingw-w64-i686
     chromium
     clang libclang-rt-14-dev
+    # The Inkscape extensions run on Debian's python3 with the inkex module Inkscape ships
+    # (it needs lxml, numpy and cssselect, which Inkscape only recommends); their tests
+    # start Inkscape under xvfb-run and spread a batch with GNU parallel.
+    inkscape python3 python3-lxml python3-numpy python3-cssselect xvfb xauth parallel
 )
 # The page's browser tests run on the machine's Node.js and npm (Debian's when there are none).
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)

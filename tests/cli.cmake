@@ -1,5 +1,7 @@
 # qvhost end to end: the built program runs as a process.
-qv_add_test(cli_test SOURCES cli_test.cpp support/run_program.cpp LIBS qv_session qv_svg)
+find_package(nlohmann_json 3 REQUIRED)
+qv_add_test(cli_test SOURCES cli_test.cpp support/run_program.cpp
+    LIBS qv_session qv_svg nlohmann_json::nlohmann_json)
 target_compile_definitions(cli_test PRIVATE
     QV_QVHOST="$<TARGET_FILE:qvhost>"
     QV_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples"

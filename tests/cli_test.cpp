@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -270,6 +272,51 @@ TEST_F(CliAngulon, ListAndDescribe) {
     EXPECT_FALSE(run.out.empty());
 }
 
+// The JSON form names what the text form prints: pages, items with limits, precision,
+// defaults and popup entries, with the same labels.
+TEST_F(CliAngulon, DescribeAsJson) {
+    const Outcome text = qvhost({"describe", "angulon"});
+    const Outcome run = qvhost({"describe", "angulon", "--json"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    const auto json = nlohmann::json::parse(run.out);
+    EXPECT_EQ(json.at("format"), "qvhost-dialog");
+    EXPECT_EQ(json.at("plugin").at("deliverable"), "QV27_Angulon");
+    EXPECT_EQ(json.at("plugin").at("category"), "KMT <Paths>");
+    ASSERT_EQ(json.at("pages").size(), 3u);
+    EXPECT_EQ(json.at("pages")[0].at("label"), "Points");
+    EXPECT_EQ(json.at("dialog").at("openPage"), 1);
+    auto item = [&](int id) {
+        for (const auto& i : json.at("items"))
+            if (i.at("id") == id) return i;
+        ADD_FAILURE() << "no item " << id;
+        return nlohmann::json::object();
+    };
+    const auto field = item(7);
+    EXPECT_EQ(field.at("kind"), "number field");
+    EXPECT_EQ(field.at("page"), 1);
+    EXPECT_EQ(field.at("min"), -2000.0);
+    EXPECT_EQ(field.at("max"), 2000.0);
+    EXPECT_EQ(field.at("precision"), 2);
+    EXPECT_EQ(field.at("default"), 0.0);
+    EXPECT_EQ(item(4).at("precision"), 0);  // an integer field
+    EXPECT_EQ(item(26).at("default"), false);
+    const auto presets = item(56);
+    EXPECT_EQ(presets.at("presets"), true);
+    EXPECT_EQ(presets.at("entries")[0].at("text"), "Reset");  // blanks trimmed
+    EXPECT_EQ(presets.at("default"), 0);
+    EXPECT_FALSE(item(55).contains("presets"));
+    // The labels are those the text form prints.
+    for (const auto& i : json.at("items")) {
+        const std::string label = i.at("label");
+        if (label.empty() || label == i.at("text")) continue;
+        const std::string line = "  " + std::to_string(i.at("id").get<int>()) + "  ";
+        const auto at = text.out.find(line);
+        ASSERT_NE(at, std::string::npos) << line;
+        const std::string row = text.out.substr(at, text.out.find('\n', at) - at);
+        EXPECT_NE(row.find("label \"" + label + "\""), std::string::npos) << row;
+    }
+}
+
 TEST_F(CliAngulon, DefaultsDrawEveryDirectionPointOntoItsAnchor) {
     const fs::path out = scratch() / "angulon-defaults.svg";
     const fs::path png = scratch() / "angulon-defaults.png";
@@ -502,6 +549,41 @@ TEST_F(CliAngulon, OutDirRunsEveryFileAsASingleApplyWould) {
     }
 }
 
+// `-` reads the inputs from standard input, one a line, as a tool that hands out shares of a
+// batch (GNU parallel --pipe) gives them.
+TEST_F(CliAngulon, OutDirTakesTheListOfInputsFromStandardInput) {
+    const fs::path a = fs::path(QV_EXAMPLES_DIR) / "shapes.svg";
+    const fs::path b = fs::path(QV_TEST_DATA_DIR) / "cli" / "two-paths.svg";
+    const fs::path list = scratch() / "batch-list.txt";
+    // A blank line, a line of blanks and a Windows line end are no paths.
+    std::ofstream(list, std::ios::binary) << a.string() << "\n\n   \n" << b.string() << "\r\n";
+    const fs::path dir = scratch() / "batch-stdin";
+    fs::remove_all(dir);
+    auto batch = [&](const fs::path& input) {
+        return testsupport::runProgram(
+            {"/bin/sh", "-c", "exec \"$0\" apply angulon - --out-dir \"$1\" --set 11=20 < \"$2\"",
+             QV_QVHOST, dir.string(), input.string()},
+            scratch());
+    };
+    Outcome run = batch(list);
+    ASSERT_EQ(run.status, 0) << describe(run);
+    EXPECT_NE(run.err.find("2 of 2 files written"), std::string::npos) << describe(run);
+    for (const fs::path& in : {a, b}) {
+        const fs::path single = scratch() / ("batch-stdin-single-" + in.filename().string());
+        const Outcome one = apply(single, {"--set", "11=20"}, in);
+        ASSERT_EQ(one.status, 0) << describe(one);
+        EXPECT_EQ(slurp(dir / in.filename()), slurp(single)) << in;
+    }
+
+    fs::remove_all(dir);
+    const fs::path empty = scratch() / "batch-empty-list.txt";
+    std::ofstream(empty) << "\n";
+    run = batch(empty);
+    EXPECT_EQ(run.status, 2) << describe(run);
+    EXPECT_NE(run.err.find("standard input named no file"), std::string::npos) << describe(run);
+    EXPECT_FALSE(fs::exists(dir));
+}
+
 TEST_F(CliAngulon, OutDirReportsEachFailedFileAndGoesOn) {
     const fs::path bad = scratch() / "batch-bad.svg";
     std::ofstream(bad) << "not a drawing\n";
@@ -546,6 +628,8 @@ TEST_F(CliAngulon, OutDirRefusesWhatItCannotCarryOut) {
         {"--png with --out-dir", {a, b, "--out-dir", dir, "--png", (scratch() / "x.png").string()}},
         {"no workers", {a, b, "--out-dir", dir, "-j", "0"}},
         {"--last without --state", {a, b, "--out-dir", dir, "--last"}},
+        {"- among other inputs", {"-", a, "--out-dir", dir}},
+        {"- without --out-dir", {"-", "-o", (scratch() / "x.svg").string()}},
     };
     for (const auto& [name, more] : cases) {
         SCOPED_TRACE(name);

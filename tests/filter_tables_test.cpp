@@ -2,13 +2,16 @@
 // and the check itself against deliberately broken copies of those tables.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "dialog.h"
 #include "filter.h"
 #include "support/filter_tables.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -21,6 +24,23 @@ std::string joined(const std::vector<std::string>& problems) {
 TEST(FilterTables, TheFiltersTablesAgreeWithItsBlock) {
     const std::vector<std::string> problems = qv::test::checkFilterTables(kQvFilter);
     EXPECT_TRUE(problems.empty()) << kQvFilter.pluginName << ":" << joined(problems);
+}
+
+// The host cannot see the tables: it finds the read-back order by watching which items the
+// plug-in reads after a change. What `qvhost describe --json` finds is the table's order.
+TEST(FilterTables, QvhostDescribeFindsTheReadBackOrderOfTheTables) {
+    namespace fs = std::filesystem;
+    const fs::path logs =
+        fs::temp_directory_path() / (std::string("qv-filter-tables-") + kQvFilter.pluginName);
+    fs::create_directories(logs);
+    const auto run =
+        qv::testsupport::runProgram({QV_QVHOST, "describe", kQvFilter.pluginName, "--json"}, logs);
+    fs::remove_all(logs);
+    ASSERT_EQ(run.status, 0) << qv::testsupport::describe(run);
+    const auto json = nlohmann::json::parse(run.out);
+    const QvDialogSpec& dialog = *kQvFilter.dialog;
+    const std::vector<int> table(dialog.readBack.begin(), dialog.readBack.end());
+    EXPECT_EQ(json.at("readBack").get<std::vector<int>>(), table);
 }
 
 // A copy of the filter's record and dialog tables that a case may break.

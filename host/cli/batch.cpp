@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -181,7 +182,27 @@ class Workers {
 
 }  // namespace
 
-int applyBatch(const CommonOptions& options, const ApplyOptions& apply, const BatchOptions& batch) {
+std::vector<fs::path> readInputList(std::istream& in) {
+    std::vector<fs::path> paths;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        if (line.find('\0') != std::string::npos)
+            throw UsageError("-: a line of standard input holds a NUL character");
+        paths.emplace_back(line);
+    }
+    return paths;
+}
+
+int applyBatch(const CommonOptions& options, const ApplyOptions& apply, BatchOptions batch) {
+    const bool fromStdin = std::count(batch.inputs.begin(), batch.inputs.end(), fs::path("-")) > 0;
+    if (fromStdin) {
+        if (batch.inputs.size() > 1)
+            throw UsageError("-: the list of inputs on standard input stands alone (no other IN)");
+        batch.inputs = readInputList(std::cin);
+        if (batch.inputs.empty()) throw UsageError("-: standard input named no file");
+    }
     if (batch.jobs < 1) throw UsageError("-j: give at least 1 worker");
     if (apply.png) throw UsageError("--png writes one preview: it cannot go with --out-dir");
     if (apply.last && !apply.state)

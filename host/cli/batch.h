@@ -6,9 +6,14 @@
 // that single apply's. Up to N workers run at once. Progress and each failed file's one-line
 // error go to standard error; the other files go on. With --last, the kept block of --state
 // is used without a dialog; with --cancel every file gets a plain round trip.
+//
+// The input `-` alone reads the list of inputs from standard input, one path a line (blank
+// lines are passed over), so that a tool that hands out work (GNU parallel's --pipe, say)
+// can give each qvhost its share of a batch.
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
 #include <vector>
 
 #include "commands.h"
@@ -26,6 +31,10 @@ struct BatchOptions {
 // failed. Throws UsageError for a command line that cannot be carried out (two inputs of one
 // name, options a batch cannot take) and CommandError when nothing can run (the dialog failed,
 // the output folder cannot be made).
-int applyBatch(const CommonOptions& options, const ApplyOptions& apply, const BatchOptions& batch);
+int applyBatch(const CommonOptions& options, const ApplyOptions& apply, BatchOptions batch);
+
+// The paths of a list, one a line: a final carriage return and lines of blanks alone are
+// dropped, every other character is the path's. Throws UsageError for a line with a NUL.
+std::vector<std::filesystem::path> readInputList(std::istream& in);
 
 }  // namespace qv::cli

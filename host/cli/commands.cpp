@@ -7,8 +7,10 @@
 
 #include "apply.h"
 #include "arguments.h"
+#include "describe_json.h"
 #include "host/dialogs/describe.h"
 #include "host/dialogs/manager.h"
+#include "host/dialogs/read_order.h"
 #include "host/dialogs/shown.h"
 #include "opener.h"
 #include "session.h"
@@ -199,12 +201,15 @@ int showAbout(const CommonOptions& options, const std::string& name) {
     return 0;
 }
 
-int describeDialog(const CommonOptions& options, const std::string& name) {
+int describeDialog(const CommonOptions& options, const std::string& name, bool json) {
     Host host(options);
     LoadedPlugin& plugin = loadPlugin(host, name);
     RegisteredFilter& filter = filterOf(host.session(), plugin);
     auto source = std::make_shared<adm::DescribeSource>();
-    const Invocation run = host.session().invoke(filter, source);
+    // The JSON also gives the order in which the dialog reads its items back.
+    auto probe = std::make_shared<adm::ReadOrderProbe>(source);
+    const Invocation run =
+        host.session().invoke(filter, json ? std::shared_ptr<adm::EventSource>(probe) : source);
     const auto shown = host.printShown();
     if (run.outcome == Invocation::Outcome::Failed) {
         if (!run.message.empty()) throw CommandError(run.message);
@@ -214,7 +219,11 @@ int describeDialog(const CommonOptions& options, const std::string& name) {
         return 1;
     }
     if (!source->result()) throw CommandError(filter.title + " opened no dialog");
-    adm::printDescription(*source->result(), std::cout);
+    if (json)
+        std::cout << describeJson({plugin.deliverable(), filter.title, filter.category},
+                                  *source->result(), probe->order());
+    else
+        adm::printDescription(*source->result(), std::cout);
     return 0;
 }
 

@@ -43,7 +43,8 @@ std::filesystem::path pluginFolder(const CommonOptions& options);
 
 int listFilters(const CommonOptions& options);
 int showAbout(const CommonOptions& options, const std::string& plugin);
-int describeDialog(const CommonOptions& options, const std::string& plugin);
+// Prints the dialog's description as text, or as JSON (describe_json.h) with `json`.
+int describeDialog(const CommonOptions& options, const std::string& plugin, bool json = false);
 // Runs the apply operation (host/session/apply.h) and prints from its outcome: what the
 // dialogs showed, then the one-line error of a failure the plug-in did not report itself.
 int applyFilter(const CommonOptions& options, const ApplyOptions& apply);

@@ -73,6 +73,9 @@ int main(int argc, char** argv) {
     std::string describePlugin;
     auto* describe = app.add_subcommand("describe", "the pages and items of a filter's dialog");
     describe->add_option("PLUGIN", describePlugin, "deliverable name or short form")->required();
+    bool describeAsJson = false;
+    describe->add_flag("--json", describeAsJson,
+                       "as JSON: pages, items with limits and defaults, the read-back order");
 
     // apply
     ApplyOptions apply;
@@ -83,7 +86,10 @@ int main(int argc, char** argv) {
                            "dialog actions in the order given");
     applyCmd->add_option("PLUGIN", apply.plugin, "deliverable name or short form")->required();
     BatchOptions batch;
-    applyCmd->add_option("IN", batch.inputs, "the drawing (SVG); several with --out-dir")
+    applyCmd
+        ->add_option("IN", batch.inputs,
+                     "the drawing (SVG); several with --out-dir, or - for a list of them on "
+                     "standard input, one a line")
         ->required();
     auto* output =
         applyCmd->add_option("-o,--output", apply.output, "where to write the result (SVG)")
@@ -165,7 +171,7 @@ int main(int argc, char** argv) {
         if (!pluginsDir.empty()) common.plugins = pluginsDir;
         if (*list) return listFilters(common);
         if (*about) return showAbout(common, aboutPlugin);
-        if (*describe) return describeDialog(common, describePlugin);
+        if (*describe) return describeDialog(common, describePlugin, describeAsJson);
         if (*openCmd) {
             qv::web::OpenOptions open;
             open.plugins = pluginFolder(common);
@@ -192,6 +198,8 @@ int main(int argc, char** argv) {
             if (*outDir) return applyBatch(common, apply, batch);
             if (batch.inputs.size() > 1)
                 throw UsageError("several inputs need --out-dir DIR for their results");
+            if (batch.inputs.front() == "-")
+                throw UsageError("-: a list of inputs on standard input goes with --out-dir DIR");
             if (!*output) throw UsageError("--output is required (-o OUT.svg, or --out-dir DIR)");
             if (applyCmd->count("--jobs")) throw UsageError("-j goes with --out-dir");
             apply.input = batch.inputs.front();

@@ -238,6 +238,13 @@ void DialogManager::defaultNotify(Item& item) {
     if (owner && !owner->closedBy) owner->closedBy = item.id;
 }
 
+void DialogManager::noteValueRead(const Item& item) {
+    Dialog* owner = dialogOf(item);
+    if (!owner) return;
+    auto& read = owner->valuesRead;
+    if (std::find(read.begin(), read.end(), item.id) == read.end()) read.push_back(item.id);
+}
+
 void DialogManager::userAction(Item& item) {
     sendNotify(item, kQvUserChangedNotifier);
 }
@@ -437,6 +444,7 @@ void DialogManager::apply(Dialog& dialog, const Event& event) {
     const auto fail = [&](const std::string& why) {
         throw DialogScriptError(event.describe() + ": " + why);
     };
+    dialog.valuesRead.clear();
     switch (event.kind) {
         case Event::Kind::SetValue: {
             Item& item = requireItem(dialog, event, event.itemId.value_or(0));
@@ -468,7 +476,7 @@ void DialogManager::apply(Dialog& dialog, const Event& event) {
                 // The presets popup: the one whose first entry is " Reset".
                 for (auto& item : dialog.items)
                     if (item->isPopup() && !item->entries.empty() &&
-                        trimBlanks(item->entries.front()->text) == "Reset") {
+                        isPresetsFirstEntry(item->entries.front()->text)) {
                         popup = item.get();
                         break;
                     }

@@ -94,6 +94,9 @@ class DialogManager {
     // Ends the item's modal dialog when it is the OK or Cancel push button.
     void defaultNotify(Item& item);
     void selectEntry(Item& popup, Entry& entry, bool select);
+    // The plug-in read the value of `item` (its number, check mark or chosen entry): noted in
+    // its dialog's valuesRead.
+    void noteValueRead(const Item& item);
 
     // Applies a user event to `dialog` as a person would: only visible, enabled items;
     // then the item's notify procedure (or the default notification) runs. Throws

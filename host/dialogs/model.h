@@ -142,6 +142,11 @@ struct Dialog {
     void* userData = nullptr;
     std::vector<std::unique_ptr<Item>> items;  // creation order (template items first)
 
+    // The items whose values the plug-in read since the last user event began, each once,
+    // in the order of their first read: after a change, the order in which the dialog reads
+    // its items back.
+    std::vector<int> valuesRead;
+
     int depth = 0;                // 0 for the outermost modal dialog
     std::optional<int> closedBy;  // set once the dialog has ended
     std::uintptr_t handle = 0;
@@ -152,6 +157,11 @@ struct Dialog {
 
 // Blanks trimmed from both ends (popup entries carry leading and trailing blanks).
 std::string_view trimBlanks(std::string_view text);
+// Whether a popup whose first entry reads `firstEntry` is the presets popup: the presets
+// popup's first entry is " Reset".
+inline bool isPresetsFirstEntry(std::string_view firstEntry) {
+    return trimBlanks(firstEntry) == "Reset";
+}
 // A button text as shown: blanks trimmed and the mnemonic marker '&' dropped ("&&" is '&').
 std::string shownButtonText(std::string_view text);
 

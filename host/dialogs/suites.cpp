@@ -210,8 +210,16 @@ void QV_API setBooleanValue(QvItemRef ref, QvBool8 value) {
     if (Item* item = itemOf(ref)) item->checked = value != 0;
 }
 
+// The value of `ref`'s item, its read noted by the manager.
+const Item* readItem(QvItemRef ref) {
+    DialogManager* m = manager();
+    const Item* item = m ? m->item(ref) : nullptr;
+    if (item) m->noteValueRead(*item);
+    return item;
+}
+
 QvBool8 QV_API getBooleanValue(QvItemRef ref) {
-    const Item* item = itemOf(ref);
+    const Item* item = readItem(ref);
     return item && item->checked ? 1 : 0;
 }
 
@@ -220,7 +228,7 @@ void QV_API setIntValue(QvItemRef ref, int32_t value) {
 }
 
 int32_t QV_API getIntValue(QvItemRef ref) {
-    const Item* item = itemOf(ref);
+    const Item* item = readItem(ref);
     return item ? item->intValue() : 0;
 }
 
@@ -229,7 +237,7 @@ void QV_API setFloatValue(QvItemRef ref, QvReal value) {
 }
 
 QvReal QV_API getFloatValue(QvItemRef ref) {
-    const Item* item = itemOf(ref);
+    const Item* item = readItem(ref);
     return item ? static_cast<QvReal>(item->number) : 0.0f;
 }
 
@@ -271,6 +279,7 @@ QvEntryRef QV_API indexEntry(QvListRef ref, int32_t index) {
 QvEntryRef QV_API getActiveEntry(QvListRef ref) {
     DialogManager* m = manager();
     const Item* popup = m ? m->list(ref) : nullptr;
+    if (popup) m->noteValueRead(*popup);
     const Entry* e = popup ? popup->selectedEntry() : nullptr;
     return e ? DialogManager::ref(*e) : nullptr;
 }
