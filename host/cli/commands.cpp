@@ -1,8 +1,10 @@
 #include "commands.h"
 
 #include <algorithm>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <iterator>
 #include <system_error>
 
 #include "apply.h"
@@ -13,6 +15,8 @@
 #include "host_services.h"
 #include "plugin_adapter.h"
 #include "plugin_folder.h"
+#include "runner.h"
+#include "scenario.h"
 #include "session.h"
 #include "system/quick_exit.h"
 
@@ -275,6 +279,21 @@ int applyFilter(const CommonOptions& options, const ApplyOptions& apply) {
     if (outcome.stage == host::ApplyOutcome::Stage::Outputs)
         throw UsageError(failureLine(outcome, apply));
     throw CommandError(failureLine(outcome, apply));
+}
+
+int runScenarioFile(const CommonOptions& options, const fs::path& file) {
+    requireFile(file, "scenario");
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) throw CommandError("cannot read scenario " + quoted(file));
+    const scenario::Scenario plan = scenario::parseScenario(text, file.string());
+    const fs::path folder = pluginFolder(options);
+    return scenario::runScenario(
+        plan,
+        [&folder](const std::string& name) {
+            return host::openPluginModule(host::resolvePlugin(folder, name));
+        },
+        std::cout);
 }
 
 }  // namespace qv::cli
