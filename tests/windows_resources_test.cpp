@@ -83,12 +83,14 @@ std::vector<std::string> differences(const PeImage& dll, const fs::path& so,
         }
     }
     for (const RawResource& w : dll.resources)
-        if (!find(linux, w)) problems.push_back("resource " + describe(w) + " not in the Linux build");
+        if (!find(linux, w))
+            problems.push_back("resource " + describe(w) + " not in the Linux build");
 
     // The property list, to the byte, as the host's format prescribes it.
     Bytes pipl = qv::test::kPipl;
     if (deliverable == "QV27_Fissura")
-        pipl.insert(pipl.end(), qv::test::kFissuraFragment.begin(), qv::test::kFissuraFragment.end());
+        pipl.insert(pipl.end(), qv::test::kFissuraFragment.begin(),
+                    qv::test::kFissuraFragment.end());
     ResourceKey piplType{false, 0, "PIPL"}, piplName{true, 16000, ""};
     auto it = std::find_if(dll.resources.begin(), dll.resources.end(), [&](const RawResource& r) {
         return r.type == piplType && r.name == piplName;
@@ -143,7 +145,8 @@ TEST_P(WindowsDll, ExportsImportsAndEveryResourceByteAgreeWithTheLinuxBuild) {
 TEST_P(WindowsDll, StringListsDialogsAndVersionDecodeAsOnLinux) {
     const PeImage image = readPeImage(dll());
     const PluginResources windows = decoded(image.resources, dll().string());
-    const PluginResources linux = parseResources(*readElfSection(so(), ".qv_resources"), so().string());
+    const PluginResources linux =
+        parseResources(*readElfSection(so(), ".qv_resources"), so().string());
     for (int list : {16000, 16050}) {
         for (int i = 0; i < 16; ++i)
             EXPECT_EQ(windows.listEntry(list, i), linux.listEntry(list, i)) << list << " + " << i;
@@ -165,10 +168,9 @@ TEST_P(WindowsDll, StringListsDialogsAndVersionDecodeAsOnLinux) {
     EXPECT_FALSE(windows.version.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, WindowsDll, ::testing::ValuesIn(allCases()),
-                         [](const auto& info) {
-                             return info.param.build.arch + "_" + info.param.deliverable;
-                         });
+INSTANTIATE_TEST_SUITE_P(Builds, WindowsDll, ::testing::ValuesIn(allCases()), [](const auto& info) {
+    return info.param.build.arch + "_" + info.param.deliverable;
+});
 
 // The check can fail: a copy of a DLL with one byte of a resource changed, and one with one
 // byte of the property list changed, are each told apart from the Linux build.

@@ -29,7 +29,8 @@ class Image {
 
     PeImage read() {
         ByteReader r(bytes_, what_);
-        if (bytes_.size() < 64 || bytes_[0] != 'M' || bytes_[1] != 'Z') fail("not a PE image (no MZ)");
+        if (bytes_.size() < 64 || bytes_[0] != 'M' || bytes_[1] != 'Z')
+            fail("not a PE image (no MZ)");
         r.seek(0x3C);
         const std::uint32_t peOffset = r.u32();
         r.seek(peOffset);
