@@ -7,6 +7,7 @@
 #   byte (and a scenario with one number changed, which must compare unequal);
 # - wine_scenarios_i686: the same on the 32-bit deliverables, where the kernel executes
 #   32-bit programs; elsewhere it is reported skipped.
+find_package(GTest REQUIRED)
 add_executable(windows_resources_test
     ${CMAKE_CURRENT_LIST_DIR}/windows_resources_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/support/expected_pipl.h)
