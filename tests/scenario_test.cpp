@@ -87,7 +87,7 @@ TEST(Scenario, RefusesBadLinesNamingTheLine) {
     };
     const std::string head = "filter angulon\nlayer L\n";
     const Bad cases[] = {
-        {"layer L\ncase x\n", "t:3: no 'filter' line"},
+        {"layer L\ncase x\n", "t: no 'filter' line"},
         {"filter angulon\n", "t: no 'case' or 'repeat' line"},
         {"filter angulon\npath d=\"M 0 0 L 1 1\"\ncase x\n",
          "t:2: a path before the first 'layer'"},
@@ -155,7 +155,7 @@ TEST(Scenario, RunsTheMessagesInOrderAndPrintsTheirResults) {
     }
     // Only the path on the unlocked layer ran; its art is printed with every anchor.
     EXPECT_THAT(text, HasSubstr("    layer \"Back\"\n      path selected opacity 0.5 blend 0\n"));
-    EXPECT_THAT(text, HasSubstr("      closed 3 anchors\n      10 80 | "));
+    EXPECT_THAT(text, HasSubstr("        closed 3 anchors\n        10 80 | "));
 
     std::ostringstream missing;
     EXPECT_EQ(scenario::runScenario(

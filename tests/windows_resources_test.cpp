@@ -215,7 +215,12 @@ TEST(PeImage, RefusesWhatIsNoPeImage) {
     const Bytes elf = readBytes(fs::path(QV_PLUGIN_DIR) / "QV27_Angulon.so");
     EXPECT_THROW(readPeImage(elf, "QV27_Angulon.so"), PluginError);
     const Bytes dll = readBytes(fs::path(QV_WINDOWS_X86_64_DIR) / "QV27_Angulon.dll");
-    for (std::size_t cut : {std::size_t{2}, std::size_t{70}, dll.size() / 2}) {
+    // Cut inside the headers, and inside the property list's data.
+    const auto pipl =
+        std::search(dll.begin(), dll.end(), qv::test::kPipl.begin(), qv::test::kPipl.end());
+    ASSERT_NE(pipl, dll.end());
+    for (std::size_t cut :
+         {std::size_t{2}, std::size_t{70}, static_cast<std::size_t>(pipl - dll.begin()) + 4}) {
         SCOPED_TRACE(cut);
         EXPECT_THROW(readPeImage(std::span(dll.data(), cut), "cut.dll"), PluginError);
     }
