@@ -8,6 +8,7 @@ packages=(
     libpugixml-dev libcli11-dev nlohmann-json3-dev libcpp-httplib-dev
     librsvg2-dev librsvg2-bin
     binutils-mingw-w64-i686 g++-mingw-w64-i686
+    binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64 wine64
     chromium
     clang libclang-rt-14-dev
     # The Inkscape extensions run on Debian's python3 with the inkex module Inkscape ships

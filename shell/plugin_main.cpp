@@ -100,3 +100,12 @@ QvErr reloadPlugin(QvMessageData* message) {
     suitesResetNesting();
     return kQvNoErr;
 }
+
+#if defined(_WIN32)
+// The library's operating-system entry point, called by the loader when a process loads
+// and unloads the library (and as threads start and end): there is nothing to set up or
+// tear down, so it reports success at once. Not exported.
+extern "C" int __stdcall DllMain(void* /*instance*/, unsigned long /*reason*/, void* /*reserved*/) {
+    return 1;
+}
+#endif

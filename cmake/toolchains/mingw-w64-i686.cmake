@@ -1,4 +1,4 @@
-# 32-bit Windows with Debian's MinGW-w64 cross compilers (g++-mingw-w64-i686,
+# 32-bit Windows (the deliverables) with Debian's MinGW-w64 cross compilers (g++-mingw-w64-i686,
 # binutils-mingw-w64-i686). The project then builds the plug-ins alone, as DLLs:
 #   cmake -S . -B build-windows --toolchain cmake/toolchains/mingw-w64-i686.cmake
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,8 +1,10 @@
 #include "commands.h"
 
 #include <algorithm>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <iterator>
 #include <system_error>
 
 #include "apply.h"
@@ -13,6 +15,8 @@
 #include "host/dialogs/read_order.h"
 #include "host/dialogs/shown.h"
 #include "opener.h"
+#include "runner.h"
+#include "scenario.h"
 #include "session.h"
 #include "system/quick_exit.h"
 
@@ -281,6 +285,17 @@ int applyFilter(const CommonOptions& options, const ApplyOptions& apply) {
     if (outcome.stage == host::ApplyOutcome::Stage::Outputs)
         throw UsageError(failureLine(outcome, apply));
     throw CommandError(failureLine(outcome, apply));
+}
+
+int runScenarioFile(const CommonOptions& options, const fs::path& file) {
+    requireFile(file, "scenario");
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) throw CommandError("cannot read scenario " + quoted(file));
+    const scenario::Scenario plan = scenario::parseScenario(text, file.string());
+    const host::SessionOpener opener({pluginFolder(options), std::nullopt, 1});
+    return scenario::runScenario(
+        plan, [&opener](const std::string& name) { return opener.module(name); }, std::cout);
 }
 
 }  // namespace qv::cli

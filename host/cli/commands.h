@@ -52,5 +52,8 @@ int applyFilter(const CommonOptions& options, const ApplyOptions& apply);
 // message with the kept parameters) on an empty document; prints the result code.
 int sendMessage(const CommonOptions& options, const std::string& plugin, const std::string& caller,
                 const std::string& selector);
+// Runs a scenario file (host/scenario/scenario.h) on the plug-in folder's libraries and
+// prints its results on standard output.
+int runScenarioFile(const CommonOptions& options, const std::filesystem::path& file);
 
 }  // namespace qv::cli

@@ -151,6 +151,12 @@ int main(int argc, char** argv) {
     send->add_option("CALLER", sendCaller)->required();
     send->add_option("SELECTOR", sendSelector)->required();
 
+    // scenario (for tests): a scenario file run and printed as the Windows test host does.
+    std::string scenarioFile;
+    auto* scenario = app.add_subcommand("scenario", "run a scenario file and print its results");
+    scenario->group("");
+    scenario->add_option("FILE", scenarioFile)->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -185,6 +191,7 @@ int main(int argc, char** argv) {
             });
         }
         if (*send) return sendMessage(common, sendPlugin, sendCaller, sendSelector);
+        if (*scenario) return runScenarioFile(common, scenarioFile);
         if (*applyCmd) {
             // An interrupted run leaves no temporary file of its outputs behind.
             qv::sys::removeTemporariesOnInterrupt();

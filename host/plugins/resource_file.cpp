@@ -59,13 +59,7 @@ std::string readWideString(ByteReader& r) {
 }
 
 // A name or an ordinal: 0xFFFF and a 16-bit number, 0x0000 for none, else a string.
-struct NameOrOrdinal {
-    bool isOrdinal = false;
-    std::uint16_t ordinal = 0;
-    std::string name;
-
-    std::string text() const { return isOrdinal ? std::to_string(ordinal) : name; }
-};
+using NameOrOrdinal = ResourceKey;
 
 NameOrOrdinal readNameOrOrdinal(ByteReader& r) {
     NameOrOrdinal id;
@@ -257,34 +251,58 @@ std::string utf16ToUtf8(std::span<const char16_t> text) {
     return out;
 }
 
-PluginResources parseResources(std::span<const std::uint8_t> bytes, const std::string& source) {
-    PluginResources res;
+std::string ResourceKey::text() const {
+    return isOrdinal ? std::to_string(ordinal) : name;
+}
+
+std::vector<RawResource> readResourceEntries(std::span<const std::uint8_t> bytes,
+                                             const std::string& source) {
+    std::vector<RawResource> entries;
     ByteReader r(bytes, source + ": damaged resources");
     for (r.align(4); !r.atEnd(); r.align(4)) {
         const std::size_t start = r.position();
         const std::uint32_t dataSize = r.u32();
         const std::uint32_t headerSize = r.u32();
         if (headerSize < 16 || headerSize > r.remaining() + 8) r.fail("bad resource header size");
-        const NameOrOrdinal type = readNameOrOrdinal(r);
-        const NameOrOrdinal name = readNameOrOrdinal(r);
+        RawResource entry;
+        entry.type = readNameOrOrdinal(r);
+        entry.name = readNameOrOrdinal(r);
+        r.align(4);
+        if (r.position() + 8 <= start + headerSize) {
+            r.u32();  // data version
+            r.u16();  // memory flags
+            entry.language = r.u16();
+        }
         r.seek(start + headerSize);
         const auto data = r.bytes(dataSize);
-        if (type.isOrdinal && type.ordinal == 0) continue;  // the format's leading empty entry
-
-        const std::string what = source + ": damaged resource " + type.text() + " " + name.text();
-        if (type.isOrdinal && type.ordinal == kStringType && name.isOrdinal) {
-            parseStringBlock(data, name.ordinal, what, res.strings);
-        } else if (type.isOrdinal && type.ordinal == kDialogType && name.isOrdinal) {
-            res.dialogs.emplace(name.ordinal, parseDialog(data, what));
-        } else if (type.isOrdinal && type.ordinal == kVersionType) {
-            parseVersion(data, what, res.version);
-        } else if (!type.isOrdinal && sameTypeName(type.name, "PIPL") && name.isOrdinal) {
-            res.pipl.emplace(name.ordinal, std::vector<std::uint8_t>(data.begin(), data.end()));
-        } else {
-            res.other.emplace(type.text() + "/" + name.text(),
-                              std::vector<std::uint8_t>(data.begin(), data.end()));
-        }
+        if (entry.type.isOrdinal && entry.type.ordinal == 0) continue;  // the leading empty entry
+        entry.data.assign(data.begin(), data.end());
+        entries.push_back(std::move(entry));
     }
+    return entries;
+}
+
+void addResource(PluginResources& res, const ResourceKey& type, const ResourceKey& name,
+                 std::span<const std::uint8_t> data, const std::string& source) {
+    const std::string what = source + ": damaged resource " + type.text() + " " + name.text();
+    if (type.isOrdinal && type.ordinal == kStringType && name.isOrdinal) {
+        parseStringBlock(data, name.ordinal, what, res.strings);
+    } else if (type.isOrdinal && type.ordinal == kDialogType && name.isOrdinal) {
+        res.dialogs.emplace(name.ordinal, parseDialog(data, what));
+    } else if (type.isOrdinal && type.ordinal == kVersionType) {
+        parseVersion(data, what, res.version);
+    } else if (!type.isOrdinal && sameTypeName(type.name, "PIPL") && name.isOrdinal) {
+        res.pipl.emplace(name.ordinal, std::vector<std::uint8_t>(data.begin(), data.end()));
+    } else {
+        res.other.emplace(type.text() + "/" + name.text(),
+                          std::vector<std::uint8_t>(data.begin(), data.end()));
+    }
+}
+
+PluginResources parseResources(std::span<const std::uint8_t> bytes, const std::string& source) {
+    PluginResources res;
+    for (const RawResource& entry : readResourceEntries(bytes, source))
+        addResource(res, entry.type, entry.name, entry.data, source);
     return res;
 }
 

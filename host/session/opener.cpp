@@ -29,6 +29,10 @@ LoadedPlugin& SessionOpener::load(Session& session, const fs::path& file) const 
     return session.add(openPluginModule(file));
 }
 
+std::unique_ptr<PluginModule> SessionOpener::module(std::string_view name) const {
+    return openPluginModule(pluginFile(name, nullptr));
+}
+
 ApplyRequest SessionOpener::request(std::string name) const {
     ApplyRequest request;
     request.plugin = PluginInFolder{setup_.plugins, std::move(name)};

@@ -18,6 +18,8 @@
 
 namespace qv::host {
 
+class PluginModule;
+
 struct SessionSetup {
     std::filesystem::path plugins;                 // the plug-in folder
     std::optional<std::filesystem::path> palette;  // a GIMP palette: the colour swatches
@@ -42,6 +44,9 @@ class SessionOpener {
                                      std::vector<std::string>* warnings) const;
     // Loads the library `file` into `session` and starts it (Session::add).
     LoadedPlugin& load(Session& session, const std::filesystem::path& file) const;
+    // The library that `name` denotes, loaded but not started: for a caller that runs the
+    // plug-in in a session of its own making.
+    std::unique_ptr<PluginModule> module(std::string_view name) const;
 
     // The apply operation for the plug-in `name` of the folder, or for the library `file`,
     // with the setup's swatches and seed; the caller adds the document, selection, dialog

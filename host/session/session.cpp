@@ -9,7 +9,6 @@
 #include "host_services.h"
 #include "plugin_folder.h"
 #include "session_suites.h"
-#include "state_file.h"
 
 namespace qv::host {
 
@@ -407,20 +406,6 @@ void Session::setParameterBytes(RegisteredFilter& filter, std::span<const std::u
 std::optional<std::size_t> Session::blockLength(const RegisteredFilter& filter) const {
     if (filter.madeSize > 0) return filter.madeSize;
     return knownBlockLength(filter.plugin->deliverable());
-}
-
-void Session::restoreParameters(const StateFile& state) {
-    for (const auto& filter : filters_) {
-        if (const KeptParameters* kept = state.find(filter->plugin->deliverable(), filter->name))
-            setParameterBytes(*filter, kept->bytes);
-    }
-}
-
-void Session::keepParameters(StateFile& state) const {
-    for (const auto& filter : filters_) {
-        if (auto bytes = parameterBytes(*filter))
-            state.put({filter->plugin->deliverable(), filter->name, std::move(*bytes)});
-    }
 }
 
 }  // namespace qv::host
