@@ -69,9 +69,12 @@ class HttpListener {
 };
 
 // Binds 127.0.0.1:`port` (0: a free port) and answers every request `handlers.admit` lets
-// through with `handlers.answer`. Throws std::runtime_error naming the problem when the
-// module cannot be loaded or the port cannot be had.
+// through with `handlers.answer`. Each connection is served on a thread of its own (up to
+// kHttpMaxConnections at once), so that clients that send slowly or not at all hold up no
+// other. Throws std::runtime_error naming the problem when the module cannot be loaded or the
+// port cannot be had.
 std::unique_ptr<HttpListener> listenOnLoopback(int port, HttpHandlers handlers);
+inline constexpr int kHttpMaxConnections = 64;
 
 // The module's entry point, version 2, found by name with dlsym. It binds as listenOnLoopback
 // does; on success it returns a listener the caller owns and frees with `delete`, on failure

@@ -3,15 +3,73 @@
 #include <sys/socket.h>
 
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "http_listener.h"
 
 namespace qv::web {
 namespace {
+
+// Serves each connection on a thread of its own, so that a client that sends slowly (or
+// not at all) holds up no other connection. Threads are made as connections come and kept
+// for the next, up to `limit`; past that a connection waits for a free thread.
+class ConnectionThreads final : public httplib::TaskQueue {
+  public:
+    explicit ConnectionThreads(std::size_t limit) : limit_(limit) {}
+    ~ConnectionThreads() override { shutdown(); }
+
+    void enqueue(std::function<void()> job) override {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+        if (jobs_.size() > idle_ && threads_.size() < limit_)
+            threads_.emplace_back([this] { work(); });
+        else
+            ready_.notify_one();
+    }
+
+    // Serves what was accepted, then ends the threads.
+    void shutdown() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        ready_.notify_all();
+        for (std::thread& t : threads_)
+            if (t.joinable()) t.join();
+    }
+
+  private:
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            ready_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+            --idle_;
+            if (jobs_.empty()) return;
+            std::function<void()> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    const std::size_t limit_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    std::size_t idle_ = 0;
+    bool stopping_ = false;
+};
 
 // The admission of the request the calling thread reads: the pre-routing handler decides
 // it from the headers, the body's handler, next on the same thread, reads by it.
@@ -41,6 +99,7 @@ HttpResponse plain(int status, std::string text) {
 class HttplibListener final : public HttpListener {
   public:
     HttplibListener(int port, HttpHandlers handlers) : handlers_(std::move(handlers)) {
+        server_.new_task_queue = [] { return new ConnectionThreads(kHttpMaxConnections); };
         // The library's default lets another program bind the same port beside us
         // (SO_REUSEPORT) and take some of the page's connections; a port in use must be an
         // error.

@@ -1,7 +1,7 @@
 // The page's server against requests that are not the page's: without the token, with a
 // foreign Host or Origin, for paths outside the page's files; and a drawing the user opens
 // names no file on this machine; bodies are read only for requests that pass, up to a limit
-// per request.
+// per request; clients that send slowly hold up no other.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -168,4 +168,39 @@ test('a body sent in chunks stops at its limit', async () => {
   const fine = await request('POST', `/${token}/api/select`, { 'Content-Type': 'application/json' },
     JSON.stringify({ ids: [] }));
   assert.equal(fine.status, 200, fine.body);
+});
+
+test('clients that send slowly hold up no other request', async () => {
+  // Sixteen connections on loopback that send a request one byte a second (more than the few
+  // a browser opens), for a bounded time.
+  const line = `GET /${token}/ HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n`;
+  const slow = [];
+  const timers = [];
+  for (let i = 0; i < 16; ++i) {
+    const socket = net.connect({ host: '127.0.0.1', port });
+    socket.on('error', () => {});
+    let at = 0;
+    timers.push(setInterval(() => { if (at < line.length) socket.write(line[at++]); }, 1000));
+    slow.push(socket);
+  }
+  try {
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    const started = Date.now();
+    const r = await new Promise((resolve, reject) => {
+      const req = http.request({ host: '127.0.0.1', port, path: `/${token}/api/document`,
+        agent: false, headers: { Host: `127.0.0.1:${port}` } }, (res) => {
+        res.resume();
+        res.on('end', () => resolve(res.statusCode));
+      });
+      req.setTimeout(10000, () => req.destroy(new Error('no answer in 10 s')));
+      req.on('error', reject);
+      req.end();
+    });
+    const took = Date.now() - started;
+    assert.equal(r, 200);
+    assert.ok(took < 1000, `answered in ${took} ms`);
+  } finally {
+    for (const t of timers) clearInterval(t);
+    for (const s of slow) s.destroy();
+  }
 });
