@@ -188,6 +188,74 @@ TEST(HostileInput, ArcsBeyondDoubleArithmeticAreChords) {
     }
 }
 
+// --- Malformed XML -------------------------------------------------------------------------
+
+// What a conforming XML parser must refuse is refused with one line naming the file and the
+// line, and nothing is written: a file saved from it would be refused by the next program
+// to read it.
+TEST(HostileInput, MalformedXmlIsRefusedWithItsLine) {
+    const std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">\n";
+    const std::string path = "<path id=\"p\" d=\"M 1,1 L 9,9\"/>\n";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* why;  // after "NAME:3: "
+    } cases[] = {
+        {"latin1-bytes.svg", head + path + "<text>caf\xe9</text>\n</svg>\n", "not UTF-8"},
+        {"cut-sequence.svg", head + path + "<text>\xe2\x82</text>\n</svg>\n", "not UTF-8"},
+        {"overlong.svg", head + path + "<text>\xc0\xaf</text>\n</svg>\n", "not UTF-8"},
+        {"surrogate-bytes.svg", head + path + "<text>\xed\xa0\x80</text>\n</svg>\n", "not UTF-8"},
+        {"bad-attribute.svg", head + path + "<g data-x=\"\xff\"/>\n</svg>\n", "not UTF-8"},
+        {"control.svg", head + path + "<text>a\x01z</text>\n</svg>\n", "U+0001"},
+        {"nul.svg", head + path + "<text>a" + std::string(1, '\0') + "z</text>\n</svg>\n",
+         "U+0000"},
+        {"nonchar.svg", head + path + "<text>\xef\xbf\xbf</text>\n</svg>\n", "U+FFFF"},
+        {"ref-zero.svg", head + path + "<text>a&#0;z</text>\n</svg>\n", "&#0;"},
+        {"ref-ffff.svg", head + path + "<text id=\"t\">&#xFFFF;</text>\n</svg>\n", "&#xFFFF;"},
+        {"ref-surrogate.svg", head + path + "<g data-x=\"&#xD800;\"/>\n</svg>\n", "&#xD800;"},
+        {"ref-beyond.svg", head + path + "<text>&#x110000;</text>\n</svg>\n", "&#x110000;"},
+        {"ref-control.svg", head + path + "<text>&#27;</text>\n</svg>\n", "&#27;"},
+        {"second-root.svg", head + path + "</svg><svg xmlns=\"http://www.w3.org/2000/svg\"/>\n",
+         "a second root element"},
+        {"text-after-root.svg", head + path + "</svg> trailing words\n",
+         "text outside the root element"},
+        {"text-before-root.svg", "\n\nwords " + head + path + "</svg>\n",
+         "text outside the root element"},
+    };
+    for (const auto& c : cases) {
+        Scratch tmp;
+        const fs::path in = tmp / c.name;
+        spit(in, c.text);
+        const Outcome run =
+            qvhost({"apply", "angulon", in.string(), "-o", (tmp / "o.svg").string()});
+        EXPECT_TRUE(refusedWith(run, {in.string() + ":3: ", c.why})) << c.name;
+        EXPECT_EQ(tmp.entries(), std::vector<std::string>{c.name}) << c.name;
+        EXPECT_EQ(slurp(in), c.text) << c.name;
+    }
+}
+
+// What XML allows stays allowed: characters of every plane, as bytes or as references. A
+// reference to an entity that is not declared (it may be one of an external subset, which
+// is never read) stays as written, and is written as text.
+TEST(HostileInput, WellFormedCharactersStayAllowed) {
+    Scratch tmp;
+    const std::string text =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">\n"
+        "<path id=\"p\" d=\"M 1,1 L 9,9\" data-note=\"&#x1F600;&#9;&#xFFFD;&undefined;\"/>\n"
+        "<text>\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 "
+        "\xef\xbf\xbd\t&#x10FFFF;&#xE000;&undefined;</text>\n"
+        "</svg>\n";
+    spit(tmp / "fine.svg", text);
+    const Outcome run =
+        qvhost({"apply", "angulon", (tmp / "fine.svg").string(), "-o", (tmp / "o.svg").string()});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    const std::string out = slurp(tmp / "o.svg");
+    EXPECT_NE(out.find("\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xef\xbf\xbd"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\xf4\x8f\xbf\xbf\xee\x80\x80&amp;undefined;<"), std::string::npos) << out;
+    EXPECT_NE(out.find("\xef\xbf\xbd&amp;undefined;\""), std::string::npos) << out;
+}
+
 // --- State files ---------------------------------------------------------------------------
 
 // A state file from a real run of Angulon, and its block's bytes.
