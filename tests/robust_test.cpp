@@ -256,6 +256,26 @@ TEST(HostileInput, WellFormedCharactersStayAllowed) {
     EXPECT_NE(out.find("\xef\xbf\xbd&amp;undefined;\""), std::string::npos) << out;
 }
 
+// A gzip-compressed drawing (.svgz) is read as the drawing it holds.
+TEST(HostileInput, CompressedDrawingsAreRead) {
+    Scratch tmp;
+    const Outcome plain =
+        qvhost({"apply", "angulon", kTwoPaths.string(), "-o", (tmp / "plain.svg").string()});
+    ASSERT_EQ(plain.status, 0) << describe(plain);
+    const Outcome packed = qvhost({"apply", "angulon", (kData / "two-paths.svgz").string(), "-o",
+                                   (tmp / "packed.svg").string()});
+    ASSERT_EQ(packed.status, 0) << describe(packed);
+    EXPECT_EQ(slurp(tmp / "packed.svg"), slurp(tmp / "plain.svg"));
+    // A damaged one is refused as such.
+    std::string cut = slurp(kData / "two-paths.svgz");
+    cut.resize(cut.size() / 2);
+    spit(tmp / "cut.svgz", cut);
+    const Outcome damaged =
+        qvhost({"apply", "angulon", (tmp / "cut.svgz").string(), "-o", (tmp / "o.svg").string()});
+    EXPECT_TRUE(refusedWith(damaged, {"cut.svgz", "gzip"}));
+    EXPECT_FALSE(fs::exists(tmp / "o.svg"));
+}
+
 // --- State files ---------------------------------------------------------------------------
 
 // A state file from a real run of Angulon, and its block's bytes.

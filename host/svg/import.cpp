@@ -618,7 +618,7 @@ std::optional<std::string> topLevelFault(const pugi::xml_document& xml, const Li
 }
 
 // Parses `text` in place: the parse tree points into it, so the file is held once.
-Result<Document> importBuffer(char* data, std::size_t size, const std::string& name) {
+Result<Document> importXml(char* data, std::size_t size, const std::string& name) {
     const std::string_view text(data, size);
     const LineIndex lines(text);
     // The parser checks neither UTF-8 nor which characters the text holds: what XML does
@@ -657,6 +657,15 @@ Result<Document> importBuffer(char* data, std::size_t size, const std::string& n
     } catch (const Failure& f) {
         return Error{f.message};
     }
+}
+
+// A gzip-compressed drawing (.svgz) is unpacked first.
+Result<Document> importBuffer(char* data, std::size_t size, const std::string& name) {
+    if (!isGzip({data, size})) return importXml(data, size, name);
+    std::string error;
+    std::optional<std::string> text = gunzip({data, size}, error);
+    if (!text) return Error{name + ": cannot read the gzip-compressed drawing: " + error};
+    return importXml(text->data(), text->size(), name);
 }
 
 // Room for a file's text, not cleared. A large one starts on a boundary of 2 MB and fills

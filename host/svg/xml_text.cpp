@@ -1,5 +1,7 @@
 #include "svg/xml_text.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -129,6 +131,53 @@ std::optional<std::size_t> findTextAroundMarkup(std::string_view text) {
         return close == std::string_view::npos ? first : close + 1;
     }
     return std::nullopt;
+}
+
+bool isGzip(std::string_view data) {
+    return data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0x1F &&
+           static_cast<unsigned char>(data[1]) == 0x8B;
+}
+
+std::optional<std::string> gunzip(std::string_view data, std::string& error, std::size_t limit) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
+        error = "cannot start zlib";
+        return std::nullopt;
+    }
+    struct End {
+        z_stream& s;
+        ~End() { inflateEnd(&s); }
+    } end{stream};
+    std::string out;
+    std::size_t at = 0;
+    std::array<unsigned char, 1 << 16> chunk{};
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        if (stream.avail_in == 0 && at < data.size()) {
+            const std::size_t take = std::min<std::size_t>(data.size() - at, 1u << 30);
+            stream.next_in =
+                reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + at));  // read only
+            stream.avail_in = static_cast<uInt>(take);
+            at += take;
+        }
+        stream.next_out = chunk.data();
+        stream.avail_out = static_cast<uInt>(chunk.size());
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END) {
+            const bool cut = status == Z_BUF_ERROR && stream.avail_in == 0 && at == data.size();
+            error = cut ? std::string("the gzip data ends too soon")
+                        : "the gzip data is damaged (" +
+                              std::string(stream.msg ? stream.msg : zError(status)) + ")";
+            return std::nullopt;
+        }
+        const std::size_t made = chunk.size() - stream.avail_out;
+        if (made > limit - out.size()) {
+            error = "the gzip data unpacks to more than " + std::to_string(limit >> 20) + " MB";
+            return std::nullopt;
+        }
+        out.append(reinterpret_cast<const char*>(chunk.data()), made);
+    }
+    return out;
 }
 
 }  // namespace qv::svg::detail

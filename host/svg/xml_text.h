@@ -1,4 +1,5 @@
-// A file's text before the XML parser reads it: the characters XML allows checked, so that what the parser lets through (it checks neither
+// A file's text before the XML parser reads it: a gzip-compressed drawing unpacked, and the
+// characters XML allows checked, so that what the parser lets through (it checks neither
 // UTF-8 nor the characters of the text) never reaches an output that a strict reader would
 // refuse.
 #pragma once
@@ -36,5 +37,14 @@ constexpr bool isXmlChar(std::uint32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
+
+// gzip's magic number at the start.
+bool isGzip(std::string_view data);
+
+// The text of a gzip-compressed file; nullopt with `error` set when it is damaged or
+// unpacks to more than `limit` bytes.
+inline constexpr std::size_t kUnpackedLimit = std::size_t{1} << 30;
+std::optional<std::string> gunzip(std::string_view data, std::string& error,
+                                  std::size_t limit = kUnpackedLimit);
 
 }  // namespace qv::svg::detail
