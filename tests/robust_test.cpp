@@ -276,6 +276,50 @@ TEST(HostileInput, CompressedDrawingsAreRead) {
     EXPECT_FALSE(fs::exists(tmp / "o.svg"));
 }
 
+// --- Previews ------------------------------------------------------------------------------
+
+// The preview draws what the input refers to (images, other drawings, style sheets) from the
+// input's folder, never from the folder the output goes to: the same PNG wherever it goes,
+// though the output's folder holds other files of the same names.
+TEST(HostileInput, PreviewReadsNothingBesideTheOutput) {
+    const auto square = [](const char* colour) {
+        return std::string(
+                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+                   "<rect id=\"part\" width=\"10\" height=\"10\" fill=\"") +
+               colour + "\"/></svg>";
+    };
+    const struct {
+        const char* what;
+        std::string element;
+        const char* file;
+        std::string inputs, decoy;
+    } cases[] = {
+        {"an image", "<image x=\"0\" y=\"0\" width=\"10\" height=\"10\" href=\"pic.svg\"/>",
+         "pic.svg", square("#00ff00"), square("#ff0000")},
+        {"a use of another drawing", "<use href=\"parts.svg#part\"/>", "parts.svg",
+         square("#00ff00"), square("#ff0000")},
+        {"a style sheet",
+         "<style>@import url(\"sheet.css\");</style><rect id=\"r\" width=\"10\" "
+         "height=\"10\"/>",
+         "sheet.css", "#r { fill: #00ff00 }", "#r { fill: #ff0000 }"},
+    };
+    for (const auto& c : cases) {
+        Scratch in, out;
+        spit(in / "d.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\">" +
+                               c.element + "<path d=\"M 15,15 L 19,19\" stroke=\"#000\"/></svg>");
+        spit(in / c.file, c.inputs);
+        spit(out / c.file, c.decoy);
+        const Outcome beside = qvhost({"apply", "angulon", (in / "d.svg").string(), "-o",
+                                       (in / "o.svg").string(), "--png", (in / "o.png").string()});
+        ASSERT_EQ(beside.status, 0) << describe(beside);
+        const Outcome away = qvhost({"apply", "angulon", (in / "d.svg").string(), "-o",
+                                     (out / "o.svg").string(), "--png", (out / "o.png").string()});
+        ASSERT_EQ(away.status, 0) << describe(away);
+        EXPECT_EQ(slurp(out / "o.png"), slurp(in / "o.png")) << c.what;
+        EXPECT_EQ(slurp(out / c.file), c.decoy) << c.what;
+    }
+}
+
 // --- State files ---------------------------------------------------------------------------
 
 // A state file from a real run of Angulon, and its block's bytes.
