@@ -85,6 +85,13 @@ std::variant<ApiRequest, HttpResponse> decodeRequest(const Target& target,
             const auto number = nlohmann::json::parse(value, nullptr, false);
             decoded.body[key] = number.is_number() ? number : nlohmann::json(value);
         }
+        // Parameters are decoded from %XX into any bytes; JSON holds only UTF-8, and a
+        // string that is not would fail wherever the request is written out again.
+        try {
+            (void)decoded.body.dump();
+        } catch (const nlohmann::json::exception&) {
+            return refusal(400, "the request's parameters are not UTF-8");
+        }
     }
     return decoded;
 }
