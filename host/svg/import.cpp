@@ -596,7 +596,8 @@ std::optional<std::string> convertedTextFault(const pugi::xml_document& xml, con
         }
     } walker;
     if (const_cast<pugi::xml_document&>(xml).traverse(walker)) return std::nullopt;
-    return placeOf(name, lines, walker.at.offset_debug()) + walker.fault->what;
+    return placeOf(name, lines, walker.at.offset_debug()) +
+           "not a well-formed XML file: " + walker.fault->what;
 }
 
 // A file holds one root element, and around it only markup and white space.
@@ -606,12 +607,14 @@ std::optional<std::string> topLevelFault(const pugi::xml_document& xml, const Li
     for (pugi::xml_node n : xml.children()) {
         if (n.type() == pugi::node_element) {
             if (root)
-                return placeOf(name, lines, n.offset_debug()) + "a second root element <" +
-                       n.name() + "> (an XML file holds one)";
+                return placeOf(name, lines, n.offset_debug()) +
+                       "not a well-formed XML file: a second root element <" + n.name() +
+                       "> (an XML file holds one)";
             root = true;
         } else if (n.type() == pugi::node_cdata ||
                    (n.type() == pugi::node_pcdata && !blankText(n))) {
-            return placeOf(name, lines, n.offset_debug()) + "text outside the root element";
+            return placeOf(name, lines, n.offset_debug()) +
+                   "not a well-formed XML file: text outside the root element";
         }
     }
     return std::nullopt;
@@ -627,10 +630,10 @@ Result<Document> importXml(char* data, std::size_t size, const std::string& name
     if (encoding != TextEncoding::Wide) {
         if (auto fault = findTextFault(text, encoding == TextEncoding::Latin1))
             return Error{placeOf(name, lines, static_cast<std::ptrdiff_t>(fault->offset)) +
-                         fault->what};
+                         "not a well-formed XML file: " + fault->what};
         if (auto at = findTextAroundMarkup(text))
             return Error{placeOf(name, lines, static_cast<std::ptrdiff_t>(*at)) +
-                         "text outside the root element"};
+                         "not a well-formed XML file: text outside the root element"};
     }
     // A reference starts with '&' (byte 0x26 in every encoding the parser reads): a file
     // without one has nothing to resolve, and the walk over the tree is left out.
