@@ -1,7 +1,7 @@
 // References in text and attribute values: with no entity declared, the host's resolution
 // must give exactly what the XML parser's own replacement gives (the round trip keeps
-// every byte); with the input's first line as an internal subset, it must stay within its
-// limits.
+// every byte), or refuse a character reference to what XML does not allow; with the input's first
+// line as an internal subset, it must stay within its limits.
 #include <pugixml.hpp>
 
 #include <cstddef>
@@ -61,8 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         std::abort();  // turning replacement off makes no document unreadable
     EntityResolver resolver("", size);
     auto a = resolver.resolve(xml.first_child().attribute("v").value(), true);
+    if (!a) {
+        // Refused only for a character reference to what XML does not allow (&#0;, a
+        // surrogate, past U+10FFFF), which the parser replaces all the same.
+        if (resolver.failure().rfind("the character reference", 0) != 0) std::abort();
+        return 0;
+    }
     auto d = resolver.resolve(xml.first_child().first_child().value(), false);
-    if (!a || !d) std::abort();
+    if (!d) std::abort();
     // Values end at a zero byte, as the parser's do.
     if (std::strcmp(a->c_str(), attribute.c_str()) != 0) std::abort();
     if (std::strcmp(d->c_str(), data.c_str()) != 0) std::abort();

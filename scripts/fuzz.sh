@@ -50,6 +50,8 @@ seed() {
             cp "$root"/fuzz/seeds/state_file/* "$dir"/ ;;
         resources_fuzzer)
             cp "$build"/resources/*.res "$dir"/ ;;
+        page_request_fuzzer)
+            cp "$root"/fuzz/seeds/page_request/* "$dir"/ ;;
         block_*_fuzzer)
             local name=${target#block_}; name=${name%_fuzzer}
             cp "$root"/fuzz/seeds/block_"$name"/* "$dir"/ ;;
@@ -70,6 +72,7 @@ for target in "${targets[@]}"; do
              -artifact_prefix="$artifacts/")
     [[ $target == svg_import_fuzzer || $target == references_fuzzer ]] &&
         options+=(-dict="$root/fuzz/svg.dict")
+    [[ $target == page_request_fuzzer ]] && options+=(-dict="$root/fuzz/http.dict")
     export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
     log=$build/fuzz-artifacts/$target.log

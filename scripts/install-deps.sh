@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config clang-format git
     libgtest-dev libgmock-dev libbenchmark-dev
-    libpugixml-dev libcli11-dev nlohmann-json3-dev libcpp-httplib-dev
+    libpugixml-dev libcli11-dev nlohmann-json3-dev libcpp-httplib-dev zlib1g-dev
     librsvg2-dev librsvg2-bin
     binutils-mingw-w64-i686 g++-mingw-w64-i686
     binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64 wine64

@@ -188,6 +188,138 @@ TEST(HostileInput, ArcsBeyondDoubleArithmeticAreChords) {
     }
 }
 
+// --- Malformed XML -------------------------------------------------------------------------
+
+// What a conforming XML parser must refuse is refused with one line naming the file and the
+// line, and nothing is written: a file saved from it would be refused by the next program
+// to read it.
+TEST(HostileInput, MalformedXmlIsRefusedWithItsLine) {
+    const std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">\n";
+    const std::string path = "<path id=\"p\" d=\"M 1,1 L 9,9\"/>\n";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* why;  // after "NAME:3: "
+    } cases[] = {
+        {"latin1-bytes.svg", head + path + "<text>caf\xe9</text>\n</svg>\n", "not UTF-8"},
+        {"cut-sequence.svg", head + path + "<text>\xe2\x82</text>\n</svg>\n", "not UTF-8"},
+        {"overlong.svg", head + path + "<text>\xc0\xaf</text>\n</svg>\n", "not UTF-8"},
+        {"surrogate-bytes.svg", head + path + "<text>\xed\xa0\x80</text>\n</svg>\n", "not UTF-8"},
+        {"bad-attribute.svg", head + path + "<g data-x=\"\xff\"/>\n</svg>\n", "not UTF-8"},
+        {"control.svg", head + path + "<text>a\x01z</text>\n</svg>\n", "U+0001"},
+        {"nul.svg", head + path + "<text>a" + std::string(1, '\0') + "z</text>\n</svg>\n",
+         "U+0000"},
+        {"nonchar.svg", head + path + "<text>\xef\xbf\xbf</text>\n</svg>\n", "U+FFFF"},
+        {"ref-zero.svg", head + path + "<text>a&#0;z</text>\n</svg>\n", "&#0;"},
+        {"ref-ffff.svg", head + path + "<text id=\"t\">&#xFFFF;</text>\n</svg>\n", "&#xFFFF;"},
+        {"ref-surrogate.svg", head + path + "<g data-x=\"&#xD800;\"/>\n</svg>\n", "&#xD800;"},
+        {"ref-beyond.svg", head + path + "<text>&#x110000;</text>\n</svg>\n", "&#x110000;"},
+        {"ref-control.svg", head + path + "<text>&#27;</text>\n</svg>\n", "&#27;"},
+        {"second-root.svg", head + path + "</svg><svg xmlns=\"http://www.w3.org/2000/svg\"/>\n",
+         "a second root element"},
+        {"text-after-root.svg", head + path + "</svg> trailing words\n",
+         "text outside the root element"},
+        {"text-before-root.svg", "\n\nwords " + head + path + "</svg>\n",
+         "text outside the root element"},
+    };
+    for (const auto& c : cases) {
+        Scratch tmp;
+        const fs::path in = tmp / c.name;
+        spit(in, c.text);
+        const Outcome run =
+            qvhost({"apply", "angulon", in.string(), "-o", (tmp / "o.svg").string()});
+        EXPECT_TRUE(refusedWith(run, {in.string() + ":3: ", c.why})) << c.name;
+        EXPECT_EQ(tmp.entries(), std::vector<std::string>{c.name}) << c.name;
+        EXPECT_EQ(slurp(in), c.text) << c.name;
+    }
+}
+
+// What XML allows stays allowed: characters of every plane, as bytes or as references. A
+// reference to an entity that is not declared (it may be one of an external subset, which
+// is never read) stays as written, and is written as text.
+TEST(HostileInput, WellFormedCharactersStayAllowed) {
+    Scratch tmp;
+    const std::string text =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">\n"
+        "<path id=\"p\" d=\"M 1,1 L 9,9\" data-note=\"&#x1F600;&#9;&#xFFFD;&undefined;\"/>\n"
+        "<text>\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 "
+        "\xef\xbf\xbd\t&#x10FFFF;&#xE000;&undefined;</text>\n"
+        "</svg>\n";
+    spit(tmp / "fine.svg", text);
+    const Outcome run =
+        qvhost({"apply", "angulon", (tmp / "fine.svg").string(), "-o", (tmp / "o.svg").string()});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    const std::string out = slurp(tmp / "o.svg");
+    EXPECT_NE(out.find("\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xef\xbf\xbd"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\xf4\x8f\xbf\xbf\xee\x80\x80&amp;undefined;<"), std::string::npos) << out;
+    EXPECT_NE(out.find("\xef\xbf\xbd&amp;undefined;\""), std::string::npos) << out;
+}
+
+// A gzip-compressed drawing (.svgz) is read as the drawing it holds.
+TEST(HostileInput, CompressedDrawingsAreRead) {
+    Scratch tmp;
+    const Outcome plain =
+        qvhost({"apply", "angulon", kTwoPaths.string(), "-o", (tmp / "plain.svg").string()});
+    ASSERT_EQ(plain.status, 0) << describe(plain);
+    const Outcome packed = qvhost({"apply", "angulon", (kData / "two-paths.svgz").string(), "-o",
+                                   (tmp / "packed.svg").string()});
+    ASSERT_EQ(packed.status, 0) << describe(packed);
+    EXPECT_EQ(slurp(tmp / "packed.svg"), slurp(tmp / "plain.svg"));
+    // A damaged one is refused as such.
+    std::string cut = slurp(kData / "two-paths.svgz");
+    cut.resize(cut.size() / 2);
+    spit(tmp / "cut.svgz", cut);
+    const Outcome damaged =
+        qvhost({"apply", "angulon", (tmp / "cut.svgz").string(), "-o", (tmp / "o.svg").string()});
+    EXPECT_TRUE(refusedWith(damaged, {"cut.svgz", "gzip"}));
+    EXPECT_FALSE(fs::exists(tmp / "o.svg"));
+}
+
+// --- Previews ------------------------------------------------------------------------------
+
+// The preview draws what the input refers to (images, other drawings, style sheets) from the
+// input's folder, never from the folder the output goes to: the same PNG wherever it goes,
+// though the output's folder holds other files of the same names.
+TEST(HostileInput, PreviewReadsNothingBesideTheOutput) {
+    const auto square = [](const char* colour) {
+        return std::string(
+                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+                   "<rect id=\"part\" width=\"10\" height=\"10\" fill=\"") +
+               colour + "\"/></svg>";
+    };
+    const struct {
+        const char* what;
+        std::string element;
+        const char* file;
+        std::string inputs, decoy;
+    } cases[] = {
+        {"an image", "<image x=\"0\" y=\"0\" width=\"10\" height=\"10\" href=\"pic.svg\"/>",
+         "pic.svg", square("#00ff00"), square("#ff0000")},
+        {"a use of another drawing", "<use href=\"parts.svg#part\"/>", "parts.svg",
+         square("#00ff00"), square("#ff0000")},
+        {"a style sheet",
+         "<style>@import url(\"sheet.css\");</style><rect id=\"r\" width=\"10\" "
+         "height=\"10\"/>",
+         "sheet.css", "#r { fill: #00ff00 }", "#r { fill: #ff0000 }"},
+    };
+    for (const auto& c : cases) {
+        Scratch in, out;
+        spit(in / "d.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\">" +
+                               c.element + "<path d=\"M 15,15 L 19,19\" stroke=\"#000\"/></svg>");
+        spit(in / c.file, c.inputs);
+        spit(out / c.file, c.decoy);
+        const Outcome beside = qvhost({"apply", "angulon", (in / "d.svg").string(), "-o",
+                                       (in / "o.svg").string(), "--png", (in / "o.png").string()});
+        ASSERT_EQ(beside.status, 0) << describe(beside);
+        const Outcome away = qvhost({"apply", "angulon", (in / "d.svg").string(), "-o",
+                                     (out / "o.svg").string(), "--png", (out / "o.png").string()});
+        ASSERT_EQ(away.status, 0) << describe(away);
+        EXPECT_EQ(slurp(out / "o.png"), slurp(in / "o.png")) << c.what;
+        EXPECT_EQ(slurp(out / c.file), c.decoy) << c.what;
+    }
+}
+
 // --- State files ---------------------------------------------------------------------------
 
 // A state file from a real run of Angulon, and its block's bytes.

@@ -20,6 +20,7 @@
 #include "host/svg/svg.h"
 #include "request_queue.h"
 #include "web_host.h"
+#include "web_server.h"
 
 namespace fs = std::filesystem;
 using namespace qv;
@@ -72,6 +73,49 @@ TEST(PageAccess, RefusesWhatIsNotThePagesOwn) {
             EXPECT_EQ(checked.refusal.status, c.status) << c.what;
         }
     }
+}
+
+// What is decided on a request's headers alone, before its body is read: whether it may
+// bring one at all, and how large.
+TEST(PageAccess, BodiesAreAdmittedOnTheHeadersAndHeldToTheirLimit) {
+    const web::Access access{"0123456789abcdef0123456789abcdef", 8123};
+    const std::string t = "/" + access.token + "/";
+    const std::string host = "127.0.0.1:8123";
+    struct Case {
+        const char* what;
+        std::string method, path, host;
+        std::optional<std::string> origin;
+        int status;             // 0: admitted
+        std::size_t bodyLimit;  // when admitted
+    };
+    const std::vector<Case> cases = {
+        {"an upload", "POST", t + "api/open", host, "http://127.0.0.1:8123", 0,
+         web::kOpenBodyLimit},
+        {"a request", "POST", t + "api/select", host, {}, 0, web::kRequestBodyLimit},
+        {"a read", "GET", t + "api/document", host, {}, 0, web::kRequestBodyLimit},
+        {"no token", "POST", "/api/open", host, {}, 403, 0},
+        {"a foreign Host", "POST", t + "api/open", "evil.example:8123", {}, 403, 0},
+        {"a foreign Origin", "POST", t + "api/open", host, "http://evil.example", 403, 0},
+        {"another method", "PUT", t + "api/open", host, {}, 405, 0},
+        {"an unknown request", "POST", t + "api/shutdown", host, {}, 404, 0},
+    };
+    for (const Case& c : cases) {
+        web::HttpRequest request;
+        request.method = c.method;
+        request.path = c.path;
+        request.host = c.host;
+        request.origin = c.origin;
+        const web::HttpAdmission admission = web::admitRequest(access, request);
+        if (c.status == 0) {
+            EXPECT_FALSE(admission.refusal) << c.what;
+            EXPECT_EQ(admission.bodyLimit, c.bodyLimit) << c.what;
+            EXPECT_EQ(admission.tooLarge.status, 413) << c.what;
+        } else {
+            ASSERT_TRUE(admission.refusal) << c.what;
+            EXPECT_EQ(admission.refusal->status, c.status) << c.what;
+        }
+    }
+    EXPECT_LE(web::kRequestBodyLimit, std::size_t{1} << 20);
 }
 
 TEST(PageAccess, TokensAreLongAndFresh) {

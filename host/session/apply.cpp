@@ -255,8 +255,13 @@ class ApplyOperation {
                 svgFile = files.scratch(*request_.png, ".svg");
                 exportTo(svgFile);
             }
+            // What the drawing refers to is read beside the input it came from; never from
+            // the output's folder, where the file to draw is written.
+            const auto* input = std::get_if<fs::path>(&request_.document);
+            std::error_code ec;
+            const fs::path base = input ? fs::absolute(*input, ec) : fs::path();
             files.add(*request_.png, [&](const fs::path& file) {
-                auto result = svg::renderPng(svgFile, file);
+                auto result = svg::renderPng(svgFile, file, base);
                 if (!result) throw std::runtime_error(result.error().message);
             });
         }

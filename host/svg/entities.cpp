@@ -1,5 +1,7 @@
 #include "svg/entities.h"
 
+#include "svg/xml_text.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -11,8 +13,7 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// UTF-8 of a character reference's number, as the parser writes it (numbers past the
-// Unicode range included: they are written with the bits they have).
+// UTF-8 of a character reference's number (one XML allows).
 void putCode(std::uint32_t ch, std::string& out) {
     auto byte = [&](std::uint32_t b) {
         out.push_back(static_cast<char>(static_cast<std::uint8_t>(b)));
@@ -35,20 +36,22 @@ void putCode(std::uint32_t ch, std::string& out) {
 }
 
 // A character reference at `at` ("&#...;" or "&#x...;"): its number and the length of the
-// reference, or nullopt when it is not one (it then stays as written).
+// reference, or nullopt when it is not one (it then stays as written). A number past
+// Unicode's range is kept as 0x110000, which no character has.
 std::optional<std::pair<std::uint32_t, std::size_t>> charReference(std::string_view s,
                                                                    std::size_t at) {
     std::size_t i = at + 2;  // past "&#"
     const bool hex = i < s.size() && s[i] == 'x';
     if (hex) ++i;
     if (i >= s.size() || s[i] == ';') return std::nullopt;
-    std::uint32_t code = 0;  // wraps as the parser's does
+    constexpr std::uint32_t kBeyond = 0x110000;
+    std::uint32_t code = 0;
     for (; i < s.size(); ++i) {
         const char c = s[i];
         if (c >= '0' && c <= '9') {
-            code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(c - '0');
+            code = std::min(kBeyond, code * (hex ? 16 : 10) + static_cast<std::uint32_t>(c - '0'));
         } else if (hex && (c | ' ') >= 'a' && (c | ' ') <= 'f') {
-            code = code * 16 + static_cast<std::uint32_t>((c | ' ') - 'a' + 10);
+            code = std::min(kBeyond, code * 16 + static_cast<std::uint32_t>((c | ' ') - 'a' + 10));
         } else if (c == ';') {
             return std::pair{code, i + 1 - at};
         } else {
@@ -85,7 +88,9 @@ std::string declaredValue(std::string_view literal) {
     out.reserve(literal.size());
     for (std::size_t i = 0; i < literal.size();) {
         if (literal[i] == '&' && i + 1 < literal.size() && literal[i + 1] == '#') {
-            if (auto ref = charReference(literal, i)) {
+            // One that names no character XML allows stays as written, to be refused where
+            // the entity is used.
+            if (auto ref = charReference(literal, i); ref && isXmlChar(ref->first)) {
                 putCode(ref->first, out);
                 i += ref->second;
                 continue;
@@ -211,6 +216,12 @@ bool EntityResolver::append(std::string_view s, bool attribute, int depth, std::
         i = amp;
         if (i + 1 < s.size() && s[i + 1] == '#') {
             if (auto ref = charReference(s, i)) {
+                if (!isXmlChar(ref->first)) {
+                    failure_ = "the character reference '";
+                    failure_.append(s.substr(i, ref->second))
+                        .append("' names no character XML allows");
+                    return false;
+                }
                 std::string code;
                 putCode(ref->first, code);
                 if (!put(code)) return false;

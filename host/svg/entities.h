@@ -5,7 +5,8 @@
 // resolved here in one pass, so that text the source escaped (&amp;name;) stays text, and
 // within limits that keep a hostile file (nested or repeated entities) from taking
 // unbounded time or memory. External entities are never fetched: a reference to one stays
-// as written, as does a reference to an entity that is not declared.
+// as written, as does a reference to an entity that is not declared. A character reference
+// to a character XML does not allow (&#0;, &#xFFFF;, a surrogate) is refused.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +34,8 @@ class EntityResolver {
 
     // `raw` with its references resolved; in an attribute value, white space that an
     // entity's text brings in becomes a space, as the parser does with the value's own.
-    // Nullopt past a limit; failure() then says which entity and why.
+    // Nullopt past a limit or at a character reference XML does not allow; failure() then
+    // says which entity or reference and why.
     std::optional<std::string> resolve(std::string_view raw, bool attribute);
     const std::string& failure() const { return failure_; }
 

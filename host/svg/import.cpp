@@ -21,6 +21,7 @@
 #include "svg/internal.h"
 #include "svg/path_data_ahead.h"
 #include "svg/svg.h"
+#include "svg/xml_text.h"
 
 namespace qv::svg {
 
@@ -570,10 +571,73 @@ std::optional<std::string> resolveReferences(pugi::xml_document& xml, std::size_
     return where.append(": ").append(walker.resolver.failure());
 }
 
+// "NAME:LINE: " of byte `offset` (the line left out when it is not known).
+std::string placeOf(const std::string& name, const LineIndex& lines, std::ptrdiff_t offset) {
+    const std::size_t line = lines.lineOf(offset);
+    return line ? name + ":" + std::to_string(line) + ": " : name + ": ";
+}
+
+// The characters of a tree the parser converted from another encoding (UTF-16, UTF-32):
+// the error of the first that XML does not allow.
+std::optional<std::string> convertedTextFault(const pugi::xml_document& xml, const LineIndex& lines,
+                                              const std::string& name) {
+    struct Walker : pugi::xml_tree_walker {
+        std::optional<TextFault> fault;
+        pugi::xml_node at;
+        bool check(pugi::xml_node n, const char* text) {
+            if (auto f = findTextFault(text)) {
+                fault = f;
+                at = n;
+            }
+            return !fault;
+        }
+        bool for_each(pugi::xml_node& n) override {
+            if (!check(n, n.name()) || !check(n, n.value())) return false;
+            for (pugi::xml_attribute a : n.attributes())
+                if (!check(n, a.name()) || !check(n, a.value())) return false;
+            return true;
+        }
+    } walker;
+    if (const_cast<pugi::xml_document&>(xml).traverse(walker)) return std::nullopt;
+    return placeOf(name, lines, walker.at.offset_debug()) +
+           "not a well-formed XML file: " + walker.fault->what;
+}
+
+// A file holds one root element, and around it only markup and white space.
+std::optional<std::string> topLevelFault(const pugi::xml_document& xml, const LineIndex& lines,
+                                         const std::string& name) {
+    bool root = false;
+    for (pugi::xml_node n : xml.children()) {
+        if (n.type() == pugi::node_element) {
+            if (root)
+                return placeOf(name, lines, n.offset_debug()) +
+                       "not a well-formed XML file: a second root element <" + n.name() +
+                       "> (an XML file holds one)";
+            root = true;
+        } else if (n.type() == pugi::node_cdata ||
+                   (n.type() == pugi::node_pcdata && !blankText(n))) {
+            return placeOf(name, lines, n.offset_debug()) +
+                   "not a well-formed XML file: text outside the root element";
+        }
+    }
+    return std::nullopt;
+}
+
 // Parses `text` in place: the parse tree points into it, so the file is held once.
-Result<Document> importBuffer(char* data, std::size_t size, const std::string& name) {
+Result<Document> importXml(char* data, std::size_t size, const std::string& name) {
     const std::string_view text(data, size);
     const LineIndex lines(text);
+    // The parser checks neither UTF-8 nor which characters the text holds: what XML does
+    // not allow is refused here, before it could reach an output.
+    const TextEncoding encoding = sniffEncoding(text);
+    if (encoding != TextEncoding::Wide) {
+        if (auto fault = findTextFault(text, encoding == TextEncoding::Latin1))
+            return Error{placeOf(name, lines, static_cast<std::ptrdiff_t>(fault->offset)) +
+                         "not a well-formed XML file: " + fault->what};
+        if (auto at = findTextAroundMarkup(text))
+            return Error{placeOf(name, lines, static_cast<std::ptrdiff_t>(*at)) +
+                         "not a well-formed XML file: text outside the root element"};
+    }
     // A reference starts with '&' (byte 0x26 in every encoding the parser reads): a file
     // without one has nothing to resolve, and the walk over the tree is left out.
     const bool references = std::memchr(data, '&', size) != nullptr;
@@ -586,6 +650,10 @@ Result<Document> importBuffer(char* data, std::size_t size, const std::string& n
         return Error{name + ":" + std::to_string(line) +
                      ": not a well-formed XML file: " + r.description()};
     }
+    if (encoding == TextEncoding::Wide) {
+        if (auto fault = convertedTextFault(xml, lines, name)) return Error{*fault};
+    }
+    if (auto fault = topLevelFault(xml, lines, name)) return Error{*fault};
     if (references) {
         if (auto failure = resolveReferences(xml, text.size(), lines, name)) return Error{*failure};
     }
@@ -595,6 +663,15 @@ Result<Document> importBuffer(char* data, std::size_t size, const std::string& n
     } catch (const Failure& f) {
         return Error{f.message};
     }
+}
+
+// A gzip-compressed drawing (.svgz) is unpacked first.
+Result<Document> importBuffer(char* data, std::size_t size, const std::string& name) {
+    if (!isGzip({data, size})) return importXml(data, size, name);
+    std::string error;
+    std::optional<std::string> text = gunzip({data, size}, error);
+    if (!text) return Error{name + ": cannot read the gzip-compressed drawing: " + error};
+    return importXml(text->data(), text->size(), name);
 }
 
 // Room for a file's text, not cleared. A large one starts on a boundary of 2 MB and fills

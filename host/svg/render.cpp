@@ -25,7 +25,9 @@ constexpr const char* kRsvgLibrary = "librsvg-2.so.2";  // brings cairo, GObject
 
 // The functions a preview calls, found in the loaded libraries.
 struct Library {
-    decltype(&rsvg_handle_new_from_file) newFromFile = nullptr;
+    decltype(&rsvg_handle_new_from_stream_sync) newFromStream = nullptr;
+    decltype(&g_file_new_for_path) fileForPath = nullptr;
+    decltype(&g_file_read) fileRead = nullptr;
     decltype(&rsvg_handle_set_dpi) setDpi = nullptr;
     decltype(&rsvg_handle_get_intrinsic_size_in_pixels) sizeInPixels = nullptr;
     decltype(&rsvg_handle_get_intrinsic_dimensions) dimensions = nullptr;
@@ -59,7 +61,9 @@ const Library* library(std::string& error) {
             fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
             if (!fn && failure.empty()) failure = std::string(kRsvgLibrary) + " lacks " + name;
         };
-        find(lib.newFromFile, "rsvg_handle_new_from_file");
+        find(lib.newFromStream, "rsvg_handle_new_from_stream_sync");
+        find(lib.fileForPath, "g_file_new_for_path");
+        find(lib.fileRead, "g_file_read");
         find(lib.setDpi, "rsvg_handle_set_dpi");
         find(lib.sizeInPixels, "rsvg_handle_get_intrinsic_size_in_pixels");
         find(lib.dimensions, "rsvg_handle_get_intrinsic_dimensions");
@@ -97,17 +101,29 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
 }
 #endif
 
-Result<Done> renderPng(const std::filesystem::path& svgPath, const std::filesystem::path& pngPath) {
+Result<Done> renderPng(const std::filesystem::path& svgPath, const std::filesystem::path& pngPath,
+                       const std::filesystem::path& baseFile) {
     std::string missing;
     const Library* lib = library(missing);
     if (!lib) return Error{pngPath.string() + ": cannot draw the preview: " + missing};
-    auto unref = [lib](RsvgHandle* h) { lib->objectUnref(h); };
+    auto unref = [lib](void* object) { lib->objectUnref(object); };
     auto destroySurface = [lib](cairo_surface_t* s) { lib->surfaceDestroy(s); };
     auto destroyContext = [lib](cairo_t* c) { lib->destroy(c); };
 
+    // The drawing is read from its file, but what it refers to by relative address (images,
+    // other drawings, style sheets) resolves against `baseFile`; with none, nothing outside
+    // the drawing is read.
     GError* gerr = nullptr;
-    std::unique_ptr<RsvgHandle, decltype(unref)> handle(lib->newFromFile(svgPath.c_str(), &gerr),
-                                                        unref);
+    std::unique_ptr<GFile, decltype(unref)> source(lib->fileForPath(svgPath.c_str()), unref);
+    std::unique_ptr<GFileInputStream, decltype(unref)> stream(
+        lib->fileRead(source.get(), nullptr, &gerr), unref);
+    std::unique_ptr<GFile, decltype(unref)> base(
+        baseFile.empty() ? nullptr : lib->fileForPath(baseFile.c_str()), unref);
+    std::unique_ptr<RsvgHandle, decltype(unref)> handle(nullptr, unref);
+    if (stream) {
+        handle.reset(lib->newFromStream(reinterpret_cast<GInputStream*>(stream.get()), base.get(),
+                                        RSVG_HANDLE_FLAGS_NONE, nullptr, &gerr));
+    }
     if (!handle) {
         std::string why = gerr ? gerr->message : "unknown error";
         if (gerr) lib->errorFree(gerr);

@@ -90,8 +90,12 @@ Result<Done> exportSvg(const doc::Document& document, const std::filesystem::pat
 Result<std::string> exportSvgText(const doc::Document& document, const ExportOptions& options = {});
 
 // Renders an SVG file to a PNG file at its own size (96 dpi; at most 4096 pixels a side,
-// scaled down to fit) through librsvg. The PNG is written like exportSvg's output.
-Result<Done> renderPng(const std::filesystem::path& svgPath, const std::filesystem::path& pngPath);
+// scaled down to fit) through librsvg. The PNG is written like exportSvg's output. What the
+// drawing refers to by relative address (images, other drawings, style sheets) is read from
+// the folder of `baseFile` (and below it), never from `svgPath`'s own folder; with no
+// `baseFile`, nothing outside the drawing is read.
+Result<Done> renderPng(const std::filesystem::path& svgPath, const std::filesystem::path& pngPath,
+                       const std::filesystem::path& baseFile = {});
 
 // Smallest difference the exporter prints for coordinates of this document.
 double printedPrecision(const doc::Document& document);

@@ -42,11 +42,11 @@ HttpListenProc loadModule() {
 
 }  // namespace
 
-std::unique_ptr<HttpListener> listenOnLoopback(int port, HttpHandler handler) {
+std::unique_ptr<HttpListener> listenOnLoopback(int port, HttpHandlers handlers) {
     const HttpListenProc listen = loadModule();
     std::array<char, 512> error{};
     std::unique_ptr<HttpListener> listener(
-        listen(port, &handler, error.data(), static_cast<unsigned long>(error.size())));
+        listen(port, &handlers, error.data(), static_cast<unsigned long>(error.size())));
     if (!listener) throw std::runtime_error(error.data());
     return listener;
 }

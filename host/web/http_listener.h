@@ -7,6 +7,7 @@
 // and answers; what is allowed and what is answered is decided by the caller's handler.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,7 +25,7 @@ struct HttpRequest {
     std::optional<std::string> origin;  // the Origin header, when present
     std::string fileName;               // the X-File-Name header ("" when absent)
     std::vector<std::pair<std::string, std::string>> params;  // the query's, in order
-    std::string body;
+    std::string body;  // empty until the request was admitted
 };
 
 struct HttpResponse {
@@ -38,6 +39,24 @@ struct HttpResponse {
 // status 500 by the library.
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 
+// What becomes of a request once its headers are in, decided before any of its body is
+// read: refused at once (the body is never read and the connection is closed), or let
+// through with a body of at most `bodyLimit` bytes; a longer one is answered `tooLarge`,
+// without reading past the limit.
+struct HttpAdmission {
+    std::optional<HttpResponse> refusal;
+    std::size_t bodyLimit = 0;
+    HttpResponse tooLarge;
+};
+using HttpAdmit = std::function<HttpAdmission(const HttpRequest&)>;
+
+// The caller's side of a listener: `admit` sees each request's headers (its body empty),
+// `answer` the admitted request with its body.
+struct HttpHandlers {
+    HttpAdmit admit;
+    HttpHandler answer;
+};
+
 // A bound socket on 127.0.0.1 and the threads that serve it.
 class HttpListener {
   public:
@@ -49,18 +68,21 @@ class HttpListener {
     virtual void stop() = 0;
 };
 
-// Binds 127.0.0.1:`port` (0: a free port) and answers every request with `handler`. Throws
-// std::runtime_error naming the problem when the module cannot be loaded or the port cannot
-// be had.
-std::unique_ptr<HttpListener> listenOnLoopback(int port, HttpHandler handler);
+// Binds 127.0.0.1:`port` (0: a free port) and answers every request `handlers.admit` lets
+// through with `handlers.answer`. Each connection is served on a thread of its own (up to
+// kHttpMaxConnections at once), so that clients that send slowly or not at all hold up no
+// other. Throws std::runtime_error naming the problem when the module cannot be loaded or the
+// port cannot be had.
+std::unique_ptr<HttpListener> listenOnLoopback(int port, HttpHandlers handlers);
+inline constexpr int kHttpMaxConnections = 64;
 
-// The module's entry point, version 1, found by name with dlsym. It binds as listenOnLoopback
+// The module's entry point, version 2, found by name with dlsym. It binds as listenOnLoopback
 // does; on success it returns a listener the caller owns and frees with `delete`, on failure
 // null with the reason written into `error` (at most `errorSize` bytes, NUL included). Called
 // on the host's thread.
-using HttpListenProc = HttpListener* (*)(int port, const HttpHandler* handler, char* error,
+using HttpListenProc = HttpListener* (*)(int port, const HttpHandlers* handlers, char* error,
                                          unsigned long errorSize);
 inline constexpr const char* kHttpModuleName = "qvhost-http.so";
-inline constexpr const char* kHttpListenEntry = "qv_http_listen_v1";
+inline constexpr const char* kHttpListenEntry = "qv_http_listen_v2";
 
 }  // namespace qv::web

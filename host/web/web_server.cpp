@@ -37,8 +37,63 @@ HttpResponse refusal(int status, const std::string& reason) {
 PageServer::PageServer(RequestQueue& queue, int port, std::string token) : queue_(queue) {
     access_.token = std::move(token);
     listener_ =
-        listenOnLoopback(port, [this](const HttpRequest& request) { return answer(request); });
+        listenOnLoopback(port, {[this](const HttpRequest& request) { return admit(request); },
+                                [this](const HttpRequest& request) { return answer(request); }});
     access_.port = listener_->port();
+}
+
+HttpAdmission PageServer::admit(const HttpRequest& request) const {
+    return admitRequest(access_, request);
+}
+
+HttpAdmission admitRequest(const Access& access, const HttpRequest& request) {
+    HttpAdmission admission;
+    if (request.method != "GET" && request.method != "POST") {
+        admission.refusal = refusal(405, "method not allowed");
+        return admission;
+    }
+    const Checked checked = checkRequest(
+        access, request.method, request.path, request.host,
+        request.origin ? std::optional<std::string_view>(*request.origin) : std::nullopt);
+    if (!checked.target) {
+        admission.refusal = refusal(checked.refusal.status, checked.refusal.reason);
+        return admission;
+    }
+    const bool upload = checked.target->kind == Target::Kind::Api && checked.target->name == "open";
+    admission.bodyLimit = upload ? kOpenBodyLimit : kRequestBodyLimit;
+    admission.tooLarge.status = 413;
+    secure(admission.tooLarge);
+    admission.tooLarge.body = nlohmann::json{
+        {"error", std::string(upload ? "the drawing" : "the request") +
+                      " is larger than the limit of " + std::to_string(admission.bodyLimit >> 20) +
+                      " MB"}}.dump();
+    admission.tooLarge.contentType = kJsonType;
+    return admission;
+}
+
+std::variant<ApiRequest, HttpResponse> decodeRequest(const Target& target,
+                                                     const HttpRequest& request) {
+    ApiRequest decoded;
+    if (target.name == "open") {
+        decoded.text = request.body;
+        decoded.body["name"] = request.fileName;
+    } else if (request.method == "POST" && !request.body.empty()) {
+        decoded.body = nlohmann::json::parse(request.body, nullptr, false);
+        if (decoded.body.is_discarded()) return refusal(400, "the body is not JSON");
+    } else {
+        for (const auto& [key, value] : request.params) {
+            const auto number = nlohmann::json::parse(value, nullptr, false);
+            decoded.body[key] = number.is_number() ? number : nlohmann::json(value);
+        }
+        // Parameters are decoded from %XX into any bytes; JSON holds only UTF-8, and a
+        // string that is not would fail wherever the request is written out again.
+        try {
+            (void)decoded.body.dump();
+        } catch (const nlohmann::json::exception&) {
+            return refusal(400, "the request's parameters are not UTF-8");
+        }
+    }
+    return decoded;
 }
 
 HttpResponse PageServer::answer(const HttpRequest& request) {
@@ -57,21 +112,10 @@ HttpResponse PageServer::answer(const HttpRequest& request) {
         response.contentType = std::string(file->contentType);
         return response;
     }
-    nlohmann::json body = nlohmann::json::object();
-    std::string text;
-    if (target.name == "open") {
-        text = request.body;
-        body["name"] = request.fileName;
-    } else if (request.method == "POST" && !request.body.empty()) {
-        body = nlohmann::json::parse(request.body, nullptr, false);
-        if (body.is_discarded()) return refusal(400, "the body is not JSON");
-    } else {
-        for (const auto& [key, value] : request.params) {
-            const auto number = nlohmann::json::parse(value, nullptr, false);
-            body[key] = number.is_number() ? number : nlohmann::json(value);
-        }
-    }
-    auto pending = std::make_shared<Request>(target.name, std::move(body), std::move(text));
+    auto decoded = decodeRequest(target, request);
+    if (auto* refused = std::get_if<HttpResponse>(&decoded)) return std::move(*refused);
+    ApiRequest& api = std::get<ApiRequest>(decoded);
+    auto pending = std::make_shared<Request>(target.name, std::move(api.body), std::move(api.text));
     queue_.push(pending);
     const Reply reply = pending->wait();
     response.status = reply.status;

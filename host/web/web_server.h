@@ -3,15 +3,35 @@
 // request queue, waiting for its answer. It never calls a plug-in itself.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <thread>
+#include <variant>
 
 #include "access.h"
 #include "http_listener.h"
 #include "request_queue.h"
 
 namespace qv::web {
+
+// The largest body a request may carry: a drawing the user opens from the browser, and
+// every other request (a JSON object; the largest a selection of many art).
+inline constexpr std::size_t kOpenBodyLimit = std::size_t{256} << 20;
+inline constexpr std::size_t kRequestBodyLimit = std::size_t{1} << 20;
+
+// What the server decides on a request's headers alone, before any of its body is read:
+// the method, the token, Host and Origin (checkRequest), and the largest body it may bring.
+HttpAdmission admitRequest(const Access& access, const HttpRequest& request);
+
+// What an allowed request to the host hands over: the JSON of its body (POST) or of its
+// query's parameters (GET), or for "open" the drawing's text; else the refusal to answer.
+struct ApiRequest {
+    nlohmann::json body = nlohmann::json::object();
+    std::string text;
+};
+std::variant<ApiRequest, HttpResponse> decodeRequest(const Target& target,
+                                                     const HttpRequest& request);
 
 class PageServer {
   public:
@@ -29,6 +49,7 @@ class PageServer {
     void stop();
 
   private:
+    HttpAdmission admit(const HttpRequest& request) const;
     HttpResponse answer(const HttpRequest& request);
 
     RequestQueue& queue_;

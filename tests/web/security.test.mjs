@@ -1,9 +1,11 @@
 // The page's server against requests that are not the page's: without the token, with a
 // foreign Host or Origin, for paths outside the page's files; and a drawing the user opens
-// names no file on this machine.
+// names no file on this machine; bodies are read only for requests that pass, up to a limit
+// per request; clients that send slowly hold up no other.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
+import net from 'node:net';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import * as h from './harness.mjs';
@@ -107,4 +109,98 @@ test('a drawing opened from the page names no file here', async () => {
   assert.ok(JSON.parse(bad.body).error.length > 0);
   const doc = JSON.parse((await request('GET', `/${token}/api/document`)).body);
   assert.equal(doc.name, 'escaped.svg');
+});
+
+// Bytes sent as given on a connection of their own; resolves with the status of the answer
+// (0: none) and whether the server closed the connection, once it closes or after `waitMs`.
+function exchange(chunks, waitMs = 3000) {
+  return new Promise((resolve) => {
+    const socket = net.connect({ host: '127.0.0.1', port });
+    let data = '';
+    let closed = false;
+    const done = () => {
+      clearTimeout(timer);
+      socket.destroy();
+      const m = data.match(/^HTTP\/1\.1 (\d{3})/);
+      resolve({ status: m ? Number(m[1]) : 0, closed, data });
+    };
+    const timer = setTimeout(done, waitMs);
+    socket.on('data', (d) => (data += d));
+    socket.on('end', () => { closed = true; done(); });
+    socket.on('error', () => { closed = true; done(); });
+    socket.on('connect', () => { for (const c of chunks) socket.write(c); });
+  });
+}
+
+test('a request is refused on its headers, before any of its body is read', async () => {
+  // Each announces a large body and sends none: the answer comes from the headers alone, and
+  // the connection is closed (what the client sends next is never read as a request).
+  const head = (method, p, length, extra = '') =>
+    `${method} ${p} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nContent-Length: ${length}\r\n` +
+    `Content-Type: application/json\r\n${extra}\r\n`;
+  const cases = [
+    ['no token', head('POST', '/api/open', 200e6), 403],
+    ['a wrong token', head('POST', `/${token.slice(0, -1)}x/api/open`, 200e6), 403],
+    ['a foreign Host', head('POST', `/${token}/api/open`, 200e6).replace(`127.0.0.1:${port}`,
+      `evil.example:${port}`), 403],
+    ['a foreign Origin', head('POST', `/${token}/api/save`, 100e6, 'Origin: http://evil.example\r\n'), 403],
+    ['a file by POST', head('POST', `/${token}/app.js`, 100e6), 405],
+    ['an unknown request', head('POST', `/${token}/api/shutdown`, 100e6), 404],
+    ['a request past its limit', head('POST', `/${token}/api/select`, 2 << 20), 413],
+    ['an upload past its limit', head('POST', `/${token}/api/open`, 300 << 20), 413],
+  ];
+  for (const [what, request, status] of cases) {
+    const r = await exchange([request]);
+    assert.equal(r.status, status, `${what}: ${r.data}`);
+    assert.ok(r.closed, `${what}: the connection is closed`);
+  }
+});
+
+test('a body sent in chunks stops at its limit', async () => {
+  const chunk = 'x'.repeat(64 << 10);
+  const chunks = [`POST /${token}/api/select HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n` +
+    'Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n'];
+  for (let i = 0; i < 32; ++i) chunks.push(`${chunk.length.toString(16)}\r\n${chunk}\r\n`);
+  chunks.push('0\r\n\r\n');
+  const r = await exchange(chunks);
+  assert.equal(r.status, 413, r.data);
+  // A request within its limit still passes.
+  const fine = await request('POST', `/${token}/api/select`, { 'Content-Type': 'application/json' },
+    JSON.stringify({ ids: [] }));
+  assert.equal(fine.status, 200, fine.body);
+});
+
+test('clients that send slowly hold up no other request', async () => {
+  // Sixteen connections on loopback that send a request one byte a second (more than the few
+  // a browser opens), for a bounded time.
+  const line = `GET /${token}/ HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n`;
+  const slow = [];
+  const timers = [];
+  for (let i = 0; i < 16; ++i) {
+    const socket = net.connect({ host: '127.0.0.1', port });
+    socket.on('error', () => {});
+    let at = 0;
+    timers.push(setInterval(() => { if (at < line.length) socket.write(line[at++]); }, 1000));
+    slow.push(socket);
+  }
+  try {
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    const started = Date.now();
+    const r = await new Promise((resolve, reject) => {
+      const req = http.request({ host: '127.0.0.1', port, path: `/${token}/api/document`,
+        agent: false, headers: { Host: `127.0.0.1:${port}` } }, (res) => {
+        res.resume();
+        res.on('end', () => resolve(res.statusCode));
+      });
+      req.setTimeout(10000, () => req.destroy(new Error('no answer in 10 s')));
+      req.on('error', reject);
+      req.end();
+    });
+    const took = Date.now() - started;
+    assert.equal(r, 200);
+    assert.ok(took < 1000, `answered in ${took} ms`);
+  } finally {
+    for (const t of timers) clearInterval(t);
+    for (const s of slow) s.destroy();
+  }
 });
