@@ -7,3 +7,10 @@ foreach(folder IN LISTS filters)
         LIBS qv_${folder})
     target_include_directories(filter_tables_${folder}_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 endforeach()
+
+# A preview that fails part way, for each filter on the test host: OK does not keep it.
+foreach(folder IN LISTS filters)
+    qv_add_test(preview_failure_${folder}_test
+        SOURCES preview_failure_test.cpp
+        LIBS qv_${folder} qv_test_host)
+endforeach()

@@ -569,3 +569,46 @@ TEST(HostileInput, InterruptOnAnotherThreadWaitsForTheHeldSection) {
 }
 
 }  // namespace
+
+// --- Round three: no success that is a failure, no file harmed, no stall --------------------
+
+namespace {
+
+const fs::path kShapes = fs::path(QV_TEST_DATA_DIR) / ".." / ".." / "examples" / "shapes.svg";
+
+// The plug-ins of the build, copied into `folder` (a plug-in folder of the test's own).
+void copyPlugins(const fs::path& folder) {
+    fs::create_directories(folder);
+    for (const auto& e : fs::directory_iterator(QV_PLUGIN_DIR))
+        if (e.path().extension() == ".so") fs::copy_file(e.path(), folder / e.path().filename());
+}
+
+mode_t modeOf(const fs::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Files of the folder whose names mark them as temporary (a leading dot, ".old", "-XXXXXX").
+std::vector<std::string> leftovers(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename();
+        if (name.front() == '.' || name.find(".tmp") != std::string::npos) names.push_back(name);
+    }
+    return names;
+}
+
+}  // namespace
+
+// A preview whose engine fails part way (Puffora's radius at -671 gives NaN) is not the
+// result: OK runs the filter afresh, which fails, and nothing is written.
+TEST(CarelessUse, AFailedPreviewIsNotKeptAsTheResult) {
+    Scratch tmp;
+    const Outcome run =
+        qvhost({"apply", "puffora", kShapes.string(), "-o", (tmp / "on.svg").string(), "--set",
+                "5=-671", "--page", "3", "--set", "9=40"});
+    EXPECT_EQ(run.status, 1) << describe(run);
+    EXPECT_NE(run.err.find("the preview failed"), std::string::npos) << describe(run);
+    EXPECT_NE(run.err.find("(code NaN!)"), std::string::npos) << describe(run);
+    EXPECT_FALSE(fs::exists(tmp / "on.svg"));
+}
