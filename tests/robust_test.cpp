@@ -612,3 +612,28 @@ TEST(CarelessUse, AFailedPreviewIsNotKeptAsTheResult) {
     EXPECT_NE(run.err.find("(code NaN!)"), std::string::npos) << describe(run);
     EXPECT_FALSE(fs::exists(tmp / "on.svg"));
 }
+
+// A memory limit below eight times the drawing leaves the run working (the heap's room is
+// only what the limit allows).
+TEST(CarelessUse, AMemoryLimitDoesNotFailASmallRun) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer maps its own shadow memory";
+#else
+    Scratch tmp;
+    {
+        std::ofstream big(tmp / "big.svg");
+        big << R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1000 1000">)"
+            << "\n";
+        while (big.tellp() < (20 << 20)) big << "<desc>" << std::string(4000, 'x') << "</desc>\n";
+        big << R"(<path d="M 0,0 L 10,10 L 20,0"/>)"
+            << "\n</svg>\n";
+    }
+    const std::string command = "ulimit -v 150000; exec '" + std::string(QV_QVHOST) +
+                                "' apply angulon '" + (tmp / "big.svg").string() + "' -o '" +
+                                (tmp / "o.svg").string() + "'";
+    static const Scratch logs;
+    const Outcome run = testsupport::runProgram({"/bin/sh", "-c", command}, logs.path());
+    EXPECT_EQ(run.status, 0) << describe(run);
+    EXPECT_TRUE(fs::exists(tmp / "o.svg"));
+#endif
+}
