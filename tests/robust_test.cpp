@@ -525,7 +525,7 @@ int statusOfInterruptibleChild(const std::function<void()>& body) {
 // the signal does; files not registered stay.
 TEST(HostileInput, InterruptRemovesTemporaryFiles) {
     Scratch tmp;
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
         const fs::path temporary = tmp / ".out-XXXXXX.svg";
         const fs::path kept = tmp / "kept.svg";
         spit(temporary, "half written");
@@ -636,4 +636,30 @@ TEST(CarelessUse, AMemoryLimitDoesNotFailASmallRun) {
     EXPECT_EQ(run.status, 0) << describe(run);
     EXPECT_TRUE(fs::exists(tmp / "o.svg"));
 #endif
+}
+
+// A run ended by a closed pipe or stopped by the file-size limit leaves no temporary file.
+TEST(CarelessUse, NoTemporaryFileAfterAClosedPipeOrAFileSizeLimit) {
+    Scratch tmp;
+    static const Scratch logs;
+    const std::string qv = std::string("'") + QV_QVHOST + "'";
+    const std::string in = "'" + kShapes.string() + "'";
+    const std::string out = "'" + (tmp / "o.svg").string() + "'";
+    // The reader goes away after the first line of progress.
+    const Outcome piped = testsupport::runProgram(
+        {"/bin/sh", "-c",
+         qv + " apply puffora " + in + " -o " + out + " --png '" + (tmp / "o.png").string() +
+             "' --progress 2>&1 | head -c 1 >/dev/null; sleep 1"},
+        logs.path());
+    EXPECT_EQ(piped.status, 0) << describe(piped);
+    EXPECT_EQ(leftovers(tmp.path()), std::vector<std::string>{}) << "after a closed pipe";
+    fs::remove(tmp / "o.svg");
+    fs::remove(tmp / "o.png");
+    // A file-size limit of 512 bytes stops the write: a failed write, said so, nothing left.
+    const Outcome limited = testsupport::runProgram(
+        {"/bin/sh", "-c", "ulimit -f 1; exec " + qv + " apply angulon " + in + " -o " + out},
+        logs.path());
+    EXPECT_TRUE(refusedWith(limited, {"o.svg", "File too large"}));
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_EQ(tmp.entries(), std::vector<std::string>{});
 }
