@@ -613,6 +613,36 @@ TEST(CarelessUse, AFailedPreviewIsNotKeptAsTheResult) {
     EXPECT_FALSE(fs::exists(tmp / "on.svg"));
 }
 
+// Inputs are regular files only: a device, a FIFO or a folder as the palette or the state
+// file is refused at once (never read without end, never waited on).
+TEST(CarelessUse, InputsAreRegularFilesOnly) {
+    Scratch tmp;
+    ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0600), 0);
+    fs::create_directory(tmp / "folder.gpl");
+    struct Case {
+        fs::path file;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "character device"},
+        {tmp / "fifo", "FIFO"},
+        {tmp / "folder.gpl", "folder"},
+    };
+    for (const Case& c : cases) {
+        const auto started = std::chrono::steady_clock::now();
+        const Outcome run = qvhost({"apply", "angulon", kTwoPaths.string(), "-o",
+                                    (tmp / "o.svg").string(), "--swatches", c.file.string()},
+                                   20);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_TRUE(refusedWith(run, {c.file.string(), c.why})) << c.file;
+        EXPECT_EQ(run.status, 2) << c.file;
+        EXPECT_FALSE(fs::exists(tmp / "o.svg"));
+    }
+    // A state file is read the same way (as an output it is refused before that).
+    EXPECT_THROW(host::StateFile::load(tmp / "fifo"), host::StateFileError);
+    EXPECT_THROW(host::StateFile::load("/dev/zero"), host::StateFileError);
+}
+
 // A memory limit below eight times the drawing leaves the run working (the heap's room is
 // only what the limit allows).
 TEST(CarelessUse, AMemoryLimitDoesNotFailASmallRun) {
