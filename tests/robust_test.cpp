@@ -643,6 +643,33 @@ TEST(CarelessUse, InputsAreRegularFilesOnly) {
     EXPECT_THROW(host::StateFile::load("/dev/zero"), host::StateFileError);
 }
 
+// A replaced output keeps its permissions; a new one gets what the umask gives.
+TEST(CarelessUse, OutputsKeepTheirPermissionsAndFollowTheUmask) {
+    Scratch tmp;
+    for (const fs::path& file : {tmp / "o.svg", tmp / "p.png", tmp / "state.json"}) {
+        spit(file, "");
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write,
+                        fs::perm_options::replace);
+    }
+    fs::remove(tmp / "state.json");  // a new state file
+    const std::vector<std::string> args = {"apply",
+                                           "angulon",
+                                           kTwoPaths.string(),
+                                           "-o",
+                                           (tmp / "o.svg").string(),
+                                           "--png",
+                                           (tmp / "p.png").string(),
+                                           "--state",
+                                           (tmp / "state.json").string()};
+    const mode_t mask = ::umask(027);
+    const Outcome run = qvhost(args);
+    ::umask(mask);
+    ASSERT_EQ(run.status, 0) << describe(run);
+    EXPECT_EQ(modeOf(tmp / "o.svg"), 0600u);
+    EXPECT_EQ(modeOf(tmp / "p.png"), 0600u);
+    EXPECT_EQ(modeOf(tmp / "state.json"), 0640u) << "a new file under umask 027";
+}
+
 // A memory limit below eight times the drawing leaves the run working (the heap's room is
 // only what the limit allows).
 TEST(CarelessUse, AMemoryLimitDoesNotFailASmallRun) {
@@ -692,4 +719,22 @@ TEST(CarelessUse, NoTemporaryFileAfterAClosedPipeOrAFileSizeLimit) {
     EXPECT_TRUE(refusedWith(limited, {"o.svg", "File too large"}));
     EXPECT_EQ(limited.status, 1);
     EXPECT_EQ(tmp.entries(), std::vector<std::string>{});
+}
+
+// Saving onto a symbolic link (the page's Save after `qvhost open link.svg`) writes the file
+// the link names, keeping its permissions; the link stays a link.
+TEST(CarelessUse, SavingOntoALinkWritesItsFile) {
+    Scratch tmp;
+    spit(tmp / "real.svg", "old");
+    fs::permissions(tmp / "real.svg", fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace);
+    fs::create_symlink("real.svg", tmp / "link.svg");
+    auto document = svg::importSvg(kTwoPaths);
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(svg::exportSvg(*document, tmp / "link.svg"));
+    EXPECT_TRUE(fs::is_symlink(tmp / "link.svg"));
+    EXPECT_NE(slurp(tmp / "real.svg"), "old");
+    EXPECT_TRUE(svg::importSvg(tmp / "real.svg"));
+    EXPECT_EQ(modeOf(tmp / "real.svg"), 0600u);
+    EXPECT_EQ(tmp.entries(), (std::vector<std::string>{"link.svg", "real.svg"}));
 }

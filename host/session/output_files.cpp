@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "system/file_modes.h"
+
 namespace qv::host {
 
 namespace fs = std::filesystem;
@@ -138,6 +140,9 @@ void OutputFiles::commit() {
         Staged& s = staged_[done];
         fs::path keptFile;
         try {
+            // The file that replaces the target keeps its permissions (and owner); a new one
+            // gets what the umask gives.
+            sys::takeModeOf(s.temporary, s.target);
             if (occupied(s.target)) {
                 keptFile = makeTemporary(s.target, ".old").path;
                 fs::rename(s.target, keptFile);
