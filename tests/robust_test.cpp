@@ -613,6 +613,25 @@ TEST(CarelessUse, AFailedPreviewIsNotKeptAsTheResult) {
     EXPECT_FALSE(fs::exists(tmp / "on.svg"));
 }
 
+// A state file nested a hundred thousand levels deep is refused in one line, at once.
+TEST(CarelessUse, DeeplyNestedStateFileIsRefused) {
+    Scratch tmp;
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    for (const std::string& text :
+         {R"({"format": "qvhost-state", "version": 1, "filters": )" + deep + "}",
+          R"({"format": "qvhost-state", "version": 1, "other": )" + deep + "}", deep}) {
+        spit(tmp / "state.json", text);
+        const Outcome run =
+            qvhost({"apply", "angulon", kTwoPaths.string(), "-o", (tmp / "o.svg").string(),
+                    "--state", (tmp / "state.json").string()},
+                   20);
+        EXPECT_TRUE(refusedWith(run, {"state.json", "nested deeper than"}));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_FALSE(fs::exists(tmp / "o.svg"));
+        EXPECT_EQ(slurp(tmp / "state.json"), text);
+    }
+}
+
 // Inputs are regular files only: a device, a FIFO or a folder as the palette or the state
 // file is refused at once (never read without end, never waited on).
 TEST(CarelessUse, InputsAreRegularFilesOnly) {
@@ -668,6 +687,36 @@ TEST(CarelessUse, OutputsKeepTheirPermissionsAndFollowTheUmask) {
     EXPECT_EQ(modeOf(tmp / "o.svg"), 0600u);
     EXPECT_EQ(modeOf(tmp / "p.png"), 0600u);
     EXPECT_EQ(modeOf(tmp / "state.json"), 0640u) << "a new file under umask 027";
+}
+
+// Runs that share a state file keep every block: each writes its entry into the file as
+// it is when it writes. Members this version does not know are kept.
+TEST(CarelessUse, RunsSharingAStateFileLoseNoBlock) {
+    Scratch tmp;
+    const fs::path state = tmp / "state.json";
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        spit(state,
+             R"({"format": "qvhost-state", "version": 1, "note": {"by": "hand"}, "filters": [)"
+             R"({"deliverable": "QV27_Other", "filter": "F", "parameters": "00000000",)"
+             R"( "comment": "kept"}]})");
+        Outcome runs[2];
+        std::thread first([&] {
+            runs[0] = qvhost({"apply", "angulon", kTwoPaths.string(), "-o",
+                              (tmp / "a.svg").string(), "--state", state.string()});
+        });
+        runs[1] = qvhost({"apply", "fissura", kTwoPaths.string(), "-o", (tmp / "f.svg").string(),
+                          "--state", state.string()});
+        first.join();
+        ASSERT_EQ(runs[0].status, 0) << describe(runs[0]);
+        ASSERT_EQ(runs[1].status, 0) << describe(runs[1]);
+        const host::StateFile kept = host::StateFile::load(state);
+        EXPECT_TRUE(kept.find("QV27_Angulon", "QV27_Angulon")) << "attempt " << attempt;
+        EXPECT_TRUE(kept.find("QV27_Fissura", "QV27_Fissura")) << "attempt " << attempt;
+        EXPECT_TRUE(kept.find("QV27_Other", "F")) << "attempt " << attempt;
+        const std::string text = slurp(state);
+        EXPECT_NE(text.find("\"note\""), std::string::npos);
+        EXPECT_NE(text.find("\"comment\": \"kept\""), std::string::npos);
+    }
 }
 
 // A memory limit below eight times the drawing leaves the run working (the heap's room is

@@ -260,9 +260,13 @@ class ApplyOperation {
                 if (!result) throw std::runtime_error(result.error().message);
             });
         }
+        // Runs sharing the state file take turns from reading it again to replacing it.
+        std::optional<StateFileLock> stateLock;
         if (request_.state) {
             session_->keepParameters(state_);
-            files.add(*request_.state, [&](const fs::path& file) { state_.save(file); });
+            stateLock.emplace(*request_.state);
+            files.add(*request_.state,
+                      [&](const fs::path& file) { state_.rebased(*request_.state).save(file); });
         }
         files.commit();
         for (const auto& file : {request_.output, request_.png, request_.state})
