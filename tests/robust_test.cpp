@@ -719,6 +719,62 @@ TEST(CarelessUse, RunsSharingAStateFileLoseNoBlock) {
     }
 }
 
+// No output may be a file the run reads, whatever name leads to it; every file stays.
+TEST(CarelessUse, NoOutputOverwritesAnInputOfTheRun) {
+    Scratch tmp;
+    copyPlugins(tmp / "plugins");
+    spit(tmp / "colours.gpl", "GIMP Palette\nName: p\n#\n255 0 0 red\n");
+    fs::create_symlink(tmp / "colours.gpl", tmp / "link.gpl");
+    spit(tmp / "state.json", "");
+    fs::create_symlink(tmp / "state.json", tmp / "state-link.json");
+    fs::copy_file(kTwoPaths, tmp / "in.svg");
+    fs::create_directory(tmp / "out");
+    const std::string plugins = (tmp / "plugins").string();
+    const std::string library = (tmp / "plugins" / "QV27_Angulon.so").string();
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string named;  // a piece of the one line
+    };
+    const std::vector<Case> cases = {
+        {"-o onto the palette", {"-o", (tmp / "colours.gpl").string()}, "colours.gpl"},
+        {"--png onto the palette through a link",
+         {"-o", (tmp / "o.svg").string(), "--png", (tmp / "colours.gpl").string(), "--swatches",
+          (tmp / "link.gpl").string()},
+         "colours.gpl"},
+        {"-o onto a plug-in", {"-o", library}, "QV27_Angulon.so"},
+        {"batch --state onto an output",
+         {"--out-dir", (tmp / "out").string(), "--state", (tmp / "out" / "in.svg").string()},
+         "--state"},
+        {"batch --state onto the input",
+         {"--out-dir", (tmp / "out").string(), "--state", (tmp / "in.svg").string()},
+         "in.svg"},
+        {"batch --state a symbolic link",
+         {"--out-dir", (tmp / "out").string(), "--state", (tmp / "state-link.json").string()},
+         "symbolic link"},
+    };
+    const std::string palette = slurp(tmp / "colours.gpl");
+    const std::string pluginBytes = slurp(library);
+    const std::string input = slurp(tmp / "in.svg");
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"apply", "angulon", (tmp / "in.svg").string(), "--plugins",
+                                         plugins};
+        bool swatches = false;
+        for (const std::string& a : c.args) swatches = swatches || a == "--swatches";
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        if (!swatches) args.insert(args.end(), {"--swatches", (tmp / "colours.gpl").string()});
+        const Outcome run = qvhost(args);
+        EXPECT_TRUE(refusedWith(run, {c.named})) << c.what;
+        EXPECT_EQ(run.status, 2) << c.what;
+        EXPECT_EQ(run.err.find("/tmp/qvhost-"), std::string::npos) << c.what;
+        EXPECT_EQ(slurp(tmp / "colours.gpl"), palette) << c.what;
+        EXPECT_EQ(slurp(library), pluginBytes) << c.what;
+        EXPECT_EQ(slurp(tmp / "in.svg"), input) << c.what;
+        EXPECT_TRUE(fs::is_symlink(tmp / "link.gpl")) << c.what;
+        EXPECT_FALSE(fs::exists(tmp / "o.svg")) << c.what;
+    }
+}
+
 // A memory limit below eight times the drawing leaves the run working (the heap's room is
 // only what the limit allows).
 TEST(CarelessUse, AMemoryLimitDoesNotFailASmallRun) {

@@ -61,6 +61,12 @@ bool occupied(const fs::path& file) {
 
 }  // namespace
 
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
 // Only a new name or a regular file the user may write takes an output: a device, a pipe
 // or a link would be replaced by a new file instead of written, and a read-only file
 // would lose its protection.
