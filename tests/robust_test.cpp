@@ -826,6 +826,64 @@ TEST(CarelessUse, NoTemporaryFileAfterAClosedPipeOrAFileSizeLimit) {
     EXPECT_EQ(tmp.entries(), std::vector<std::string>{});
 }
 
+// Exit statuses: 2 for a bad command line or input, 1 for a filter or file that failed;
+// errors name the option and the value.
+TEST(CarelessUse, ExitStatusesFollowTheTable) {
+    Scratch tmp;
+    spit(tmp / "bad.gpl", "not a palette\n");
+    const std::string o = (tmp / "o.svg").string();
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {"an empty -o", {"apply", "angulon", kTwoPaths.string(), "-o", ""}, 2, "-o: give a file"},
+        {"an empty --state",
+         {"apply", "angulon", kTwoPaths.string(), "-o", o, "--state", ""},
+         2,
+         "--state: give a file"},
+        {"a missing input",
+         {"apply", "angulon", (tmp / "none.svg").string(), "-o", o},
+         2,
+         "none.svg"},
+        {"a malformed palette",
+         {"apply", "angulon", kTwoPaths.string(), "-o", o, "--swatches",
+          (tmp / "bad.gpl").string()},
+         2,
+         "bad.gpl"},
+        {"a missing palette",
+         {"apply", "angulon", kTwoPaths.string(), "-o", o, "--swatches",
+          (tmp / "none.gpl").string()},
+         2,
+         "none.gpl"},
+        {"an unknown id to select",
+         {"apply", "angulon", kTwoPaths.string(), "-o", o, "--select", "nosuchid"},
+         2,
+         "nosuchid"},
+        {"a dialog action on no item",
+         {"apply", "angulon", kTwoPaths.string(), "-o", o, "--set", "999=1"},
+         2,
+         "999"},
+        {"--last without a state file",
+         {"apply", "angulon", kTwoPaths.string(), "-o", o, "--last"},
+         2,
+         "--last"},
+        {"an output folder that cannot be written",
+         {"apply", "angulon", kTwoPaths.string(), "-o", (tmp / "no" / "o.svg").string()},
+         1,
+         "o.svg"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = qvhost(c.args);
+        EXPECT_EQ(run.status, c.status) << c.what << "\n" << describe(run);
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << c.what << "\n" << describe(run);
+        EXPECT_EQ(run.err.find("qvhost: : "), std::string::npos) << c.what;
+        EXPECT_FALSE(fs::exists(o)) << c.what;
+    }
+}
+
 // Saving onto a symbolic link (the page's Save after `qvhost open link.svg`) writes the file
 // the link names, keeping its permissions; the link stays a link.
 TEST(CarelessUse, SavingOntoALinkWritesItsFile) {
