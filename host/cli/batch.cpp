@@ -199,25 +199,6 @@ int applyBatch(const CommonOptions& options, const ApplyOptions& apply, const Ba
                              quoted(it->second) + " and " + quoted(in) +
                              ") would write one output in --out-dir");
     }
-    std::error_code ec;
-    fs::create_directories(batch.outDir, ec);
-    if (ec || !fs::is_directory(batch.outDir))
-        throw CommandError("--out-dir " + quoted(batch.outDir) + ": cannot make the folder" +
-                           (ec ? ": " + ec.message() : std::string()));
-
-    Scratch scratch;
-    WorkerArguments args;
-    if (options.plugins)
-        args.common.insert(args.common.end(), {"--plugins", options.plugins->string()});
-    if (apply.swatches)
-        args.common.insert(args.common.end(), {"--swatches", apply.swatches->string()});
-    if (apply.select) {
-        std::string ids;
-        for (const std::string& id : *apply.select) ids.append(ids.empty() ? "" : ",").append(id);
-        args.common.insert(args.common.end(), {"--select", ids});
-    }
-    args.common.insert(args.common.end(), {"--seed", std::to_string(apply.seed)});
-
     // No output of the batch may be a file it reads, nor another output: the same rule as
     // a single apply's, with the user's names in the messages.
     std::vector<fs::path> outputs;
@@ -250,6 +231,25 @@ int applyBatch(const CommonOptions& options, const ApplyOptions& apply, const Ba
             throw UsageError(std::string("--state ") + e.what());
         }
     }
+
+    std::error_code ec;
+    fs::create_directories(batch.outDir, ec);
+    if (ec || !fs::is_directory(batch.outDir))
+        throw CommandError("--out-dir " + quoted(batch.outDir) + ": cannot make the folder" +
+                           (ec ? ": " + ec.message() : std::string()));
+
+    Scratch scratch;
+    WorkerArguments args;
+    if (options.plugins)
+        args.common.insert(args.common.end(), {"--plugins", options.plugins->string()});
+    if (apply.swatches)
+        args.common.insert(args.common.end(), {"--swatches", apply.swatches->string()});
+    if (apply.select) {
+        std::string ids;
+        for (const std::string& id : *apply.select) ids.append(ids.empty() ? "" : ",").append(id);
+        args.common.insert(args.common.end(), {"--select", ids});
+    }
+    args.common.insert(args.common.end(), {"--seed", std::to_string(apply.seed)});
 
     const fs::path kept = scratch / "state.json";
     if (apply.state && fs::exists(*apply.state, ec)) {
