@@ -1099,9 +1099,11 @@ Result<Done> writeAtomically(const std::filesystem::path& named,
     // Saving onto a symbolic link writes the file it names: a new file in the link's place
     // would leave the file the link names as it was, and the link gone.
     std::error_code linkError;
-    const std::filesystem::path path = std::filesystem::is_symlink(named, linkError)
-                                           ? std::filesystem::weakly_canonical(named, linkError)
-                                           : named;
+    const bool link = std::filesystem::symlink_status(named, linkError).type() ==
+                      std::filesystem::file_type::symlink;
+    linkError.clear();
+    const std::filesystem::path path =
+        link ? std::filesystem::weakly_canonical(named, linkError) : named;
     if (linkError)
         return Error{named.string() + ": cannot write: the link's file: " + linkError.message()};
     std::filesystem::path dir = path.parent_path();
