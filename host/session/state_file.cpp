@@ -206,6 +206,8 @@ StateFileLock::StateFileLock(const std::filesystem::path& path) {
     const std::filesystem::path folder =
         path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Without its folder there is no file to share: the write says why it cannot be made.
+    if (fd_ < 0 && (errno == ENOENT || errno == ENOTDIR)) return;
     if (fd_ < 0)
         throw StateFileError("state file " + quoted(path) +
                              ": cannot open its folder: " + std::strerror(errno));
@@ -219,7 +221,7 @@ StateFileLock::StateFileLock(const std::filesystem::path& path) {
 }
 
 StateFileLock::~StateFileLock() {
-    ::close(fd_);  // closing the last descriptor releases the lock
+    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
 }
 
 const KeptParameters* StateFile::find(std::string_view deliverable, std::string_view filter) const {
