@@ -46,7 +46,7 @@ seed() {
                 while IFS= read -r line; do
                     n=$((n + 1)); printf '%s' "$line" > "$dir/path-$n"
                 done ;;
-        state_file_fuzzer)
+        state_file_fuzzer|state_depth_fuzzer)
             cp "$root"/fuzz/seeds/state_file/* "$dir"/ ;;
         resources_fuzzer)
             cp "$build"/resources/*.res "$dir"/ ;;

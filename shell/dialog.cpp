@@ -317,8 +317,13 @@ QvErr QV_API dialogCommonNotify(QvItemRef item, QvNotifierRef notifier) {
     if (d.saveBoundsOnChange) saveBounds(dialog, block);
 
     if (blockGetInt(block, f.preview) == 1) {
+        // Only a preview that ran to the end is the result: after a failed one (which may
+        // have changed some art and not the rest) the Go after OK computes afresh and
+        // reports the failure, instead of keeping the pieces made so far.
         blockSetInt(block, f.previewCurrent, 1);
-        return kQvFilter.engine(block);
+        const QvErr error = kQvFilter.engine(block);
+        if (error != kQvNoErr) blockSetInt(block, f.previewCurrent, 0);
+        return error;
     }
     blockSetInt(block, f.previewCurrent, 0);
     return kQvNoErr;

@@ -12,3 +12,10 @@ foreach(folder IN LISTS filters)
         QV_QVHOST="$<TARGET_FILE:qvhost>")
     add_dependencies(filter_tables_${folder}_test qvhost ${QV_DELIVERABLES})
 endforeach()
+
+# A preview that fails part way, for each filter on the test host: OK does not keep it.
+foreach(folder IN LISTS filters)
+    qv_add_test(preview_failure_${folder}_test
+        SOURCES preview_failure_test.cpp
+        LIBS qv_${folder} qv_test_host)
+endforeach()

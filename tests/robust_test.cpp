@@ -657,7 +657,7 @@ int statusOfInterruptibleChild(const std::function<void()>& body) {
 // the signal does; files not registered stay.
 TEST(HostileInput, InterruptRemovesTemporaryFiles) {
     Scratch tmp;
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
         const fs::path temporary = tmp / ".out-XXXXXX.svg";
         const fs::path kept = tmp / "kept.svg";
         spit(temporary, "half written");
@@ -701,3 +701,335 @@ TEST(HostileInput, InterruptOnAnotherThreadWaitsForTheHeldSection) {
 }
 
 }  // namespace
+
+// --- Round three: no success that is a failure, no file harmed, no stall --------------------
+
+namespace {
+
+const fs::path kShapes = fs::path(QV_TEST_DATA_DIR) / ".." / ".." / "examples" / "shapes.svg";
+
+// The plug-ins of the build, copied into `folder` (a plug-in folder of the test's own).
+void copyPlugins(const fs::path& folder) {
+    fs::create_directories(folder);
+    for (const auto& e : fs::directory_iterator(QV_PLUGIN_DIR))
+        if (e.path().extension() == ".so") fs::copy_file(e.path(), folder / e.path().filename());
+}
+
+mode_t modeOf(const fs::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Files of the folder whose names mark them as temporary (a leading dot, ".old", "-XXXXXX").
+std::vector<std::string> leftovers(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename();
+        if (name.front() == '.' || name.find(".tmp") != std::string::npos) names.push_back(name);
+    }
+    return names;
+}
+
+}  // namespace
+
+// A preview whose engine fails part way (Puffora's radius at -671 gives NaN) is not the
+// result: OK runs the filter afresh, which fails, and nothing is written.
+TEST(CarelessUse, AFailedPreviewIsNotKeptAsTheResult) {
+    Scratch tmp;
+    const Outcome run =
+        qvhost({"apply", "puffora", kShapes.string(), "-o", (tmp / "on.svg").string(), "--set",
+                "5=-671", "--page", "3", "--set", "9=40"});
+    EXPECT_EQ(run.status, 1) << describe(run);
+    EXPECT_NE(run.err.find("the preview failed"), std::string::npos) << describe(run);
+    EXPECT_NE(run.err.find("(code NaN!)"), std::string::npos) << describe(run);
+    EXPECT_FALSE(fs::exists(tmp / "on.svg"));
+}
+
+// A state file nested a hundred thousand levels deep is refused in one line, at once.
+TEST(CarelessUse, DeeplyNestedStateFileIsRefused) {
+    Scratch tmp;
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    for (const std::string& text :
+         {R"({"format": "qvhost-state", "version": 1, "filters": )" + deep + "}",
+          R"({"format": "qvhost-state", "version": 1, "other": )" + deep + "}", deep}) {
+        spit(tmp / "state.json", text);
+        const Outcome run =
+            qvhost({"apply", "angulon", kTwoPaths.string(), "-o", (tmp / "o.svg").string(),
+                    "--state", (tmp / "state.json").string()},
+                   20);
+        EXPECT_TRUE(refusedWith(run, {"state.json", "nested deeper than"}));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_FALSE(fs::exists(tmp / "o.svg"));
+        EXPECT_EQ(slurp(tmp / "state.json"), text);
+    }
+}
+
+// Inputs are regular files only: a device, a FIFO or a folder as the palette or the state
+// file is refused at once (never read without end, never waited on).
+TEST(CarelessUse, InputsAreRegularFilesOnly) {
+    Scratch tmp;
+    ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0600), 0);
+    fs::create_directory(tmp / "folder.gpl");
+    struct Case {
+        fs::path file;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "character device"},
+        {tmp / "fifo", "FIFO"},
+        {tmp / "folder.gpl", "folder"},
+    };
+    for (const Case& c : cases) {
+        const auto started = std::chrono::steady_clock::now();
+        const Outcome run = qvhost({"apply", "angulon", kTwoPaths.string(), "-o",
+                                    (tmp / "o.svg").string(), "--swatches", c.file.string()},
+                                   20);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_TRUE(refusedWith(run, {c.file.string(), c.why})) << c.file;
+        EXPECT_EQ(run.status, 2) << c.file;
+        EXPECT_FALSE(fs::exists(tmp / "o.svg"));
+    }
+    // A state file is read the same way (as an output it is refused before that).
+    EXPECT_THROW(host::StateFile::load(tmp / "fifo"), host::StateFileError);
+    EXPECT_THROW(host::StateFile::load("/dev/zero"), host::StateFileError);
+}
+
+// A replaced output keeps its permissions; a new one gets what the umask gives.
+TEST(CarelessUse, OutputsKeepTheirPermissionsAndFollowTheUmask) {
+    Scratch tmp;
+    for (const fs::path& file : {tmp / "o.svg", tmp / "p.png", tmp / "state.json"}) {
+        spit(file, "");
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write,
+                        fs::perm_options::replace);
+    }
+    fs::remove(tmp / "state.json");  // a new state file
+    const std::vector<std::string> args = {"apply",
+                                           "angulon",
+                                           kTwoPaths.string(),
+                                           "-o",
+                                           (tmp / "o.svg").string(),
+                                           "--png",
+                                           (tmp / "p.png").string(),
+                                           "--state",
+                                           (tmp / "state.json").string()};
+    const mode_t mask = ::umask(027);
+    const Outcome run = qvhost(args);
+    ::umask(mask);
+    ASSERT_EQ(run.status, 0) << describe(run);
+    EXPECT_EQ(modeOf(tmp / "o.svg"), 0600u);
+    EXPECT_EQ(modeOf(tmp / "p.png"), 0600u);
+    EXPECT_EQ(modeOf(tmp / "state.json"), 0640u) << "a new file under umask 027";
+}
+
+// Runs that share a state file keep every block: each writes its entry into the file as
+// it is when it writes. Members this version does not know are kept.
+TEST(CarelessUse, RunsSharingAStateFileLoseNoBlock) {
+    Scratch tmp;
+    const fs::path state = tmp / "state.json";
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        spit(state,
+             R"({"format": "qvhost-state", "version": 1, "note": {"by": "hand"}, "filters": [)"
+             R"({"deliverable": "QV27_Other", "filter": "F", "parameters": "00000000",)"
+             R"( "comment": "kept"}]})");
+        Outcome runs[2];
+        std::thread first([&] {
+            runs[0] = qvhost({"apply", "angulon", kTwoPaths.string(), "-o",
+                              (tmp / "a.svg").string(), "--state", state.string()});
+        });
+        runs[1] = qvhost({"apply", "fissura", kTwoPaths.string(), "-o", (tmp / "f.svg").string(),
+                          "--state", state.string()});
+        first.join();
+        ASSERT_EQ(runs[0].status, 0) << describe(runs[0]);
+        ASSERT_EQ(runs[1].status, 0) << describe(runs[1]);
+        const host::StateFile kept = host::StateFile::load(state);
+        EXPECT_TRUE(kept.find("QV27_Angulon", "QV27_Angulon")) << "attempt " << attempt;
+        EXPECT_TRUE(kept.find("QV27_Fissura", "QV27_Fissura")) << "attempt " << attempt;
+        EXPECT_TRUE(kept.find("QV27_Other", "F")) << "attempt " << attempt;
+        const std::string text = slurp(state);
+        EXPECT_NE(text.find("\"note\""), std::string::npos);
+        EXPECT_NE(text.find("\"comment\": \"kept\""), std::string::npos);
+    }
+}
+
+// No output may be a file the run reads, whatever name leads to it; every file stays.
+TEST(CarelessUse, NoOutputOverwritesAnInputOfTheRun) {
+    Scratch tmp;
+    copyPlugins(tmp / "plugins");
+    spit(tmp / "colours.gpl", "GIMP Palette\nName: p\n#\n255 0 0 red\n");
+    fs::create_symlink(tmp / "colours.gpl", tmp / "link.gpl");
+    spit(tmp / "state.json", "");
+    fs::create_symlink(tmp / "state.json", tmp / "state-link.json");
+    fs::copy_file(kTwoPaths, tmp / "in.svg");
+    fs::create_directory(tmp / "out");
+    const std::string plugins = (tmp / "plugins").string();
+    const std::string library = (tmp / "plugins" / "QV27_Angulon.so").string();
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string named;  // a piece of the one line
+    };
+    const std::vector<Case> cases = {
+        {"-o onto the palette", {"-o", (tmp / "colours.gpl").string()}, "colours.gpl"},
+        {"--png onto the palette through a link",
+         {"-o", (tmp / "o.svg").string(), "--png", (tmp / "colours.gpl").string(), "--swatches",
+          (tmp / "link.gpl").string()},
+         "colours.gpl"},
+        {"-o onto a plug-in", {"-o", library}, "QV27_Angulon.so"},
+        {"batch --state onto an output",
+         {"--out-dir", (tmp / "out").string(), "--state", (tmp / "out" / "in.svg").string()},
+         "--state"},
+        {"batch --state onto the input",
+         {"--out-dir", (tmp / "out").string(), "--state", (tmp / "in.svg").string()},
+         "in.svg"},
+        {"batch --state a symbolic link",
+         {"--out-dir", (tmp / "out").string(), "--state", (tmp / "state-link.json").string()},
+         "symbolic link"},
+    };
+    const std::string palette = slurp(tmp / "colours.gpl");
+    const std::string pluginBytes = slurp(library);
+    const std::string input = slurp(tmp / "in.svg");
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"apply", "angulon", (tmp / "in.svg").string(), "--plugins",
+                                         plugins};
+        bool swatches = false;
+        for (const std::string& a : c.args) swatches = swatches || a == "--swatches";
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        if (!swatches) args.insert(args.end(), {"--swatches", (tmp / "colours.gpl").string()});
+        const Outcome run = qvhost(args);
+        EXPECT_TRUE(refusedWith(run, {c.named})) << c.what;
+        EXPECT_EQ(run.status, 2) << c.what;
+        EXPECT_EQ(run.err.find("/tmp/qvhost-"), std::string::npos) << c.what;
+        EXPECT_EQ(slurp(tmp / "colours.gpl"), palette) << c.what;
+        EXPECT_EQ(slurp(library), pluginBytes) << c.what;
+        EXPECT_EQ(slurp(tmp / "in.svg"), input) << c.what;
+        EXPECT_TRUE(fs::is_symlink(tmp / "link.gpl")) << c.what;
+        EXPECT_FALSE(fs::exists(tmp / "o.svg")) << c.what;
+    }
+}
+
+// A memory limit below eight times the drawing leaves the run working (the heap's room is
+// only what the limit allows).
+TEST(CarelessUse, AMemoryLimitDoesNotFailASmallRun) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer maps its own shadow memory";
+#else
+    Scratch tmp;
+    {
+        std::ofstream big(tmp / "big.svg");
+        big << R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1000 1000">)"
+            << "\n";
+        while (big.tellp() < (20 << 20)) big << "<desc>" << std::string(4000, 'x') << "</desc>\n";
+        big << R"(<path d="M 0,0 L 10,10 L 20,0"/>)"
+            << "\n</svg>\n";
+    }
+    const std::string command = "ulimit -v 150000; exec '" + std::string(QV_QVHOST) +
+                                "' apply angulon '" + (tmp / "big.svg").string() + "' -o '" +
+                                (tmp / "o.svg").string() + "'";
+    static const Scratch logs;
+    const Outcome run = testsupport::runProgram({"/bin/sh", "-c", command}, logs.path());
+    EXPECT_EQ(run.status, 0) << describe(run);
+    EXPECT_TRUE(fs::exists(tmp / "o.svg"));
+#endif
+}
+
+// A run ended by a closed pipe or stopped by the file-size limit leaves no temporary file.
+TEST(CarelessUse, NoTemporaryFileAfterAClosedPipeOrAFileSizeLimit) {
+    Scratch tmp;
+    static const Scratch logs;
+    const std::string qv = std::string("'") + QV_QVHOST + "'";
+    const std::string in = "'" + kShapes.string() + "'";
+    const std::string out = "'" + (tmp / "o.svg").string() + "'";
+    // The reader goes away after the first line of progress.
+    const Outcome piped = testsupport::runProgram(
+        {"/bin/sh", "-c",
+         qv + " apply puffora " + in + " -o " + out + " --png '" + (tmp / "o.png").string() +
+             "' --progress 2>&1 | head -c 1 >/dev/null; sleep 1"},
+        logs.path());
+    EXPECT_EQ(piped.status, 0) << describe(piped);
+    EXPECT_EQ(leftovers(tmp.path()), std::vector<std::string>{}) << "after a closed pipe";
+    fs::remove(tmp / "o.svg");
+    fs::remove(tmp / "o.png");
+    // A file-size limit of 512 bytes stops the write: a failed write, said so, nothing left.
+    const Outcome limited = testsupport::runProgram(
+        {"/bin/sh", "-c", "ulimit -f 1; exec " + qv + " apply angulon " + in + " -o " + out},
+        logs.path());
+    EXPECT_TRUE(refusedWith(limited, {"o.svg", "File too large"}));
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_EQ(tmp.entries(), std::vector<std::string>{});
+}
+
+// Exit statuses: 2 for a bad command line or input, 1 for a filter or file that failed;
+// errors name the option and the value.
+TEST(CarelessUse, ExitStatusesFollowTheTable) {
+    Scratch tmp;
+    spit(tmp / "bad.gpl", "not a palette\n");
+    const std::string o = (tmp / "o.svg").string();
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {"an empty -o", {"apply", "angulon", kTwoPaths.string(), "-o", ""}, 2, "-o: give a file"},
+        {"an empty --state",
+         {"apply", "angulon", kTwoPaths.string(), "-o", o, "--state", ""},
+         2,
+         "--state: give a file"},
+        {"a missing input",
+         {"apply", "angulon", (tmp / "none.svg").string(), "-o", o},
+         2,
+         "none.svg"},
+        {"a malformed palette",
+         {"apply", "angulon", kTwoPaths.string(), "-o", o, "--swatches",
+          (tmp / "bad.gpl").string()},
+         2,
+         "bad.gpl"},
+        {"a missing palette",
+         {"apply", "angulon", kTwoPaths.string(), "-o", o, "--swatches",
+          (tmp / "none.gpl").string()},
+         2,
+         "none.gpl"},
+        {"an unknown id to select",
+         {"apply", "angulon", kTwoPaths.string(), "-o", o, "--select", "nosuchid"},
+         2,
+         "nosuchid"},
+        {"a dialog action on no item",
+         {"apply", "angulon", kTwoPaths.string(), "-o", o, "--set", "999=1"},
+         2,
+         "999"},
+        {"--last without a state file",
+         {"apply", "angulon", kTwoPaths.string(), "-o", o, "--last"},
+         2,
+         "--last"},
+        {"an output folder that cannot be written",
+         {"apply", "angulon", kTwoPaths.string(), "-o", (tmp / "no" / "o.svg").string()},
+         1,
+         "o.svg"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = qvhost(c.args);
+        EXPECT_EQ(run.status, c.status) << c.what << "\n" << describe(run);
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << c.what << "\n" << describe(run);
+        EXPECT_EQ(run.err.find("qvhost: : "), std::string::npos) << c.what;
+        EXPECT_FALSE(fs::exists(o)) << c.what;
+    }
+}
+
+// Saving onto a symbolic link (the page's Save after `qvhost open link.svg`) writes the file
+// the link names, keeping its permissions; the link stays a link.
+TEST(CarelessUse, SavingOntoALinkWritesItsFile) {
+    Scratch tmp;
+    spit(tmp / "real.svg", "old");
+    fs::permissions(tmp / "real.svg", fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace);
+    fs::create_symlink("real.svg", tmp / "link.svg");
+    auto document = svg::importSvg(kTwoPaths);
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(svg::exportSvg(*document, tmp / "link.svg"));
+    EXPECT_TRUE(fs::is_symlink(tmp / "link.svg"));
+    EXPECT_NE(slurp(tmp / "real.svg"), "old");
+    EXPECT_TRUE(svg::importSvg(tmp / "real.svg"));
+    EXPECT_EQ(modeOf(tmp / "real.svg"), 0600u);
+    EXPECT_EQ(tmp.entries(), (std::vector<std::string>{"link.svg", "real.svg"}));
+}

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "system/large_pages.h"
 #include "system/parallel.h"
 
 namespace qv::sys {
@@ -128,3 +134,47 @@ TEST(WorkAhead, AFailedBatchThrowsWhereItsItemsAreAwaited) {
 
 }  // namespace
 }  // namespace qv::sys
+
+// ---------------------------------------------------------------------------------------
+// The heap's room for a large drawing under a memory limit
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Runs `body` in a child process with its address space limited to `limitBytes`; the
+// child's exit status (255 when it did not end normally).
+int underMemoryLimit(unsigned long long limitBytes, int (*body)()) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        struct rlimit limit {
+            limitBytes, limitBytes
+        };
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(254);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 255;
+    return WEXITSTATUS(status);
+}
+#endif
+
+TEST(LargePages, ARoomBeyondTheMemoryLimitLeavesTheHeapUsable) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator maps its own shadow memory";
+#else
+    // A 20 MB drawing under ulimit -v 150000: eight times the drawing is beyond the limit.
+    const int status = underMemoryLimit(150000ull * 1024, [] {
+        qv::sys::tuneHeapForLargeDocuments();
+        qv::sys::preferLargePages(20ull << 20);
+        // The run's own allocations, some 40 MB in small and large blocks, must succeed.
+        std::vector<void*> blocks;
+        for (int i = 0; i < 160; ++i) {
+            void* block = std::malloc(i % 2 ? 4096 : (std::size_t{1} << 19));
+            if (!block) return 1;
+            std::memset(block, 1, 64);
+            blocks.push_back(block);
+        }
+        for (void* block : blocks) std::free(block);
+        return 0;
+    });
+    EXPECT_EQ(status, 0) << "allocations failed after the heap's room was asked for";
+#endif
+}

@@ -15,12 +15,15 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "apply.h"
 #include "arguments.h"
 #include "host/dialogs/events.h"
 #include "host/dialogs/shown.h"
 #include "opener.h"
+#include "output_files.h"
 #include "state_file.h"
 
 extern char** environ;
@@ -216,6 +219,40 @@ int applyBatch(const CommonOptions& options, const ApplyOptions& apply, BatchOpt
                              quoted(it->second) + " and " + quoted(in) +
                              ") would write one output in --out-dir");
     }
+    // No output of the batch may be a file it reads, nor another output: the same rule as
+    // a single apply's, with the user's names in the messages.
+    const host::SessionOpener opener = sessionOpener(options, apply.swatches, apply.seed);
+    std::vector<fs::path> outputs;
+    for (const fs::path& in : batch.inputs) outputs.push_back(batch.outDir / outputName(in));
+    std::vector<std::pair<fs::path, std::string>> reads;
+    for (const fs::path& in : batch.inputs) reads.emplace_back(in, "the input " + quoted(in));
+    if (apply.swatches)
+        reads.emplace_back(*apply.swatches, "the palette " + quoted(*apply.swatches));
+    try {
+        for (const fs::path& library : opener.pluginFiles(nullptr))
+            reads.emplace_back(library, "the plug-in " + quoted(library));
+    } catch (const std::exception&) {
+        // A plug-in folder that cannot be listed is reported when the plug-in is loaded.
+    }
+    for (const fs::path& out : outputs)
+        for (const auto& [file, what] : reads)
+            if (host::sameFile(out, file))
+                throw UsageError("the output " + quoted(out) + " would overwrite " + what);
+    if (apply.state) {
+        for (const auto& [file, what] : reads)
+            if (host::sameFile(*apply.state, file))
+                throw UsageError("--state " + quoted(*apply.state) + " names " + what);
+        for (const fs::path& out : outputs)
+            if (host::sameFile(*apply.state, out))
+                throw UsageError("--state " + quoted(*apply.state) + " names the output " +
+                                 quoted(out));
+        try {
+            host::checkOutputTarget(*apply.state);
+        } catch (const host::OutputError& e) {
+            throw UsageError(std::string("--state ") + e.what());
+        }
+    }
+
     std::error_code ec;
     fs::create_directories(batch.outDir, ec);
     if (ec || !fs::is_directory(batch.outDir))
@@ -241,13 +278,19 @@ int applyBatch(const CommonOptions& options, const ApplyOptions& apply, BatchOpt
         if (ec) throw CommandError("--state " + quoted(*apply.state) + ": " + ec.message());
     }
     args.state = kept;
+    // The kept blocks as the batch found them: what the dialog's run changes is told from it.
+    std::optional<host::StateFile> atStart;
+    try {
+        if (apply.state) atStart = host::StateFile::load(kept);
+    } catch (const host::StateFileError&) {
+        // A damaged state file is reported by the run that reads it.
+    }
     std::size_t first = 0;  // the input the dialog runs on
     if (apply.cancel) {
         args.mode = WorkerArguments::Mode::Cancel;
     } else if (!apply.last) {
         // The dialog, once: on the first input it can run on; its output is not kept.
         using Stage = host::ApplyOutcome::Stage;
-        const host::SessionOpener opener({pluginFolder(options), apply.swatches, apply.seed});
         for (; first < batch.inputs.size(); ++first) {
             host::ApplyRequest request = opener.request(apply.plugin);
             request.document = batch.inputs[first];
@@ -276,14 +319,28 @@ int applyBatch(const CommonOptions& options, const ApplyOptions& apply, BatchOpt
                                   outcome.stage == Stage::Selection || outcome.stage == Stage::Run;
             if (!thisFile) printShown();
             if (!thisFile)
-                throw CommandError(outcome.message.empty() ? "the dialog failed" : outcome.message);
+                throwApplyFailure(outcome.stage,
+                                  outcome.message.empty() ? "the dialog failed" : outcome.message);
         }
         if (first == batch.inputs.size())
             throw CommandError("the filter could not run on any of the inputs (the first one: " +
                                quoted(batch.inputs.front()) + ")");
         if (apply.state && args.mode == WorkerArguments::Mode::Last) {
-            // As a single apply does, the block the dialog made is kept in --state.
-            host::StateFile::load(kept).save(*apply.state);
+            // As a single apply does, the block the dialog made is kept in --state: the
+            // entries the dialog's run changed go into the file as it is now, under its lock.
+            try {
+                const host::StateFileLock lock(*apply.state);
+                host::StateFile now = host::StateFile::load(*apply.state);
+                const host::StateFile made = host::StateFile::load(kept);
+                for (const host::KeptParameters& entry : made.entries()) {
+                    const auto* old =
+                        atStart ? atStart->find(entry.deliverable, entry.filter) : nullptr;
+                    if (!old || old->bytes != entry.bytes) now.put(entry);
+                }
+                now.save(*apply.state);
+            } catch (const host::StateFileError& e) {
+                throw CommandError(e.what());
+            }
         }
     } else {
         if (!fs::exists(kept, ec))

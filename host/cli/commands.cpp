@@ -111,8 +111,8 @@ fs::path executablePath(const fs::path& argv0) {
 
 void requireFile(const fs::path& file, const std::string& what) {
     std::error_code ec;
-    if (!fs::exists(file, ec)) throw CommandError(what + " " + quoted(file) + " does not exist");
-    if (fs::is_directory(file, ec)) throw CommandError(what + " " + quoted(file) + " is a folder");
+    if (!fs::exists(file, ec)) throw UsageError(what + " " + quoted(file) + " does not exist");
+    if (fs::is_directory(file, ec)) throw UsageError(what + " " + quoted(file) + " is a folder");
 }
 
 // The one-line error for a failed apply, with the option it concerns where that helps.
@@ -126,6 +126,36 @@ std::string failureLine(const host::ApplyOutcome& outcome, const ApplyOptions& a
 }
 
 }  // namespace
+
+bool failedOnInput(host::ApplyOutcome::Stage stage) {
+    using Stage = host::ApplyOutcome::Stage;
+    switch (stage) {
+        case Stage::Input:
+        case Stage::Outputs:
+        case Stage::Parameters:
+        case Stage::Selection:
+        case Stage::Repeat:
+        case Stage::Dialog:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void throwApplyFailure(host::ApplyOutcome::Stage stage, const std::string& message) {
+    if (failedOnInput(stage)) throw UsageError(message);
+    throw CommandError(message);
+}
+
+host::SessionOpener sessionOpener(const CommonOptions& options,
+                                  const std::optional<fs::path>& palette, std::uint64_t seed) {
+    if (palette) requireFile(*palette, "--swatches");
+    try {
+        return host::SessionOpener({pluginFolder(options), palette, seed});
+    } catch (const host::SetupError& e) {
+        throw UsageError(std::string("--swatches ") + e.what());
+    }
+}
 
 fs::path pluginFolder(const CommonOptions& options) {
     std::error_code ec;
@@ -250,9 +280,9 @@ int sendMessage(const CommonOptions& options, const std::string& name, const std
 }
 
 int applyFilter(const CommonOptions& options, const ApplyOptions& apply) {
-    if (apply.swatches) requireFile(*apply.swatches, "--swatches");
-    const host::SessionOpener opener({pluginFolder(options), apply.swatches, apply.seed});
+    const host::SessionOpener opener = sessionOpener(options, apply.swatches, apply.seed);
     host::ApplyRequest request = opener.request(apply.plugin);
+    if (apply.swatches) request.reads.push_back(*apply.swatches);
     request.document = apply.input;
     request.select = apply.select;
     request.repeat = apply.last;
@@ -281,10 +311,8 @@ int applyFilter(const CommonOptions& options, const ApplyOptions& apply) {
         return 0;
     }
     // The plug-in's error dialog (printed above) is the one line that says why.
-    if (outcome.reportedByPlugin()) return 1;
-    if (outcome.stage == host::ApplyOutcome::Stage::Outputs)
-        throw UsageError(failureLine(outcome, apply));
-    throw CommandError(failureLine(outcome, apply));
+    if (outcome.reportedByPlugin()) return kExitFailed;
+    throwApplyFailure(outcome.stage, failureLine(outcome, apply));
 }
 
 int runScenarioFile(const CommonOptions& options, const fs::path& file) {

@@ -10,19 +10,42 @@
 #include <string>
 #include <vector>
 
+#include "apply.h"
 #include "host/dialogs/events.h"
+#include "opener.h"
 
 namespace qv::cli {
+
+// The exit statuses of every command (the README's table): 0 done, 1 the filter or a file
+// failed, 2 the command line or an input is at fault. A CommandError exits 1, a UsageError 2.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitBadInput = 2;
 
 class CommandError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
 
+// Whether an apply that failed at `stage` failed on what it was given (the command line, an
+// input file, a state file, the dialog actions, the art to select): exit status 2. A filter
+// that failed, a plug-in that cannot be loaded and an output that cannot be written: 1.
+bool failedOnInput(host::ApplyOutcome::Stage stage);
+
+// The error a failed apply is reported with: a UsageError or a CommandError by its stage.
+[[noreturn]] void throwApplyFailure(host::ApplyOutcome::Stage stage, const std::string& message);
+
 struct CommonOptions {
     std::optional<std::filesystem::path> plugins;  // --plugins DIR
     std::filesystem::path executable;              // argv[0], for <exe dir>/plugins
 };
+
+// How this command opens its sessions: the plug-in folder, the --swatches palette (read
+// now) and the seed. A missing, unreadable or malformed palette is a UsageError naming the
+// option and the file.
+host::SessionOpener sessionOpener(const CommonOptions& options,
+                                  const std::optional<std::filesystem::path>& palette,
+                                  std::uint64_t seed);
 
 struct ApplyOptions {
     std::string plugin;

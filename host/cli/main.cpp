@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "arguments.h"
@@ -202,6 +203,16 @@ int main(int argc, char** argv) {
                 throw UsageError(
                     "--last repeats the filter without its dialog: it takes no "
                     "dialog actions");
+            // An empty name is no file: say which option has it, not "'': cannot write".
+            if (*output && apply.output.empty())
+                throw UsageError("-o: give a file name, not an empty one");
+            for (const auto& [option, given] :
+                 {std::pair{"--png", &apply.png}, std::pair{"--state", &apply.state},
+                  std::pair{"--swatches", &apply.swatches}})
+                if (*given && (*given)->empty())
+                    throw UsageError(std::string(option) + ": give a file name, not an empty one");
+            if (*outDir && batch.outDir.empty())
+                throw UsageError("--out-dir: give a folder name, not an empty one");
             if (*outDir) return applyBatch(common, apply, batch);
             if (batch.inputs.size() > 1)
                 throw UsageError("several inputs need --out-dir DIR for their results");
@@ -214,10 +225,10 @@ int main(int argc, char** argv) {
         }
     } catch (const UsageError& e) {
         std::cerr << "qvhost: " << e.what() << "\n";
-        return 2;
+        return kExitBadInput;
     } catch (const std::exception& e) {
         std::cerr << "qvhost: " << e.what() << "\n";
-        return 1;
+        return kExitFailed;
     }
-    return 0;
+    return kExitDone;
 }

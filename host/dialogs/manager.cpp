@@ -7,6 +7,7 @@
 #include <exception>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 namespace qv::adm {
 
@@ -35,6 +36,17 @@ std::string templateItemType(const host::TemplateItem& t) {
         return std::string(kStaticTextType);
     }
     return t.windowClass;
+}
+
+// A result code as the error dialog shows it: its four characters when they are all
+// printable ("NaN!"), else its decimal number.
+std::string codeText(QvErr code) {
+    const auto u = static_cast<std::uint32_t>(code);
+    const char chars[4] = {static_cast<char>(u >> 24), static_cast<char>(u >> 16),
+                           static_cast<char>(u >> 8), static_cast<char>(u)};
+    if (std::all_of(chars, chars + 4, [](char c) { return c >= 0x20 && c < 0x7f; }))
+        return std::string(chars, 4);
+    return std::to_string(code);
 }
 
 std::string itemName(const Item& item) {
@@ -225,11 +237,16 @@ void DialogManager::sendNotify(Item& item, std::string_view type) {
     }
     Notifier notifier{std::string(type)};
     const std::uintptr_t token = issue(Kind::Notifier, &notifier);
-    // The manager ignores what a notify procedure returns.
     const std::uintptr_t itemHandle = item.handle;
-    (void)item.notify(reinterpret_cast<QvItemRef>(itemHandle),
-                      reinterpret_cast<QvNotifierRef>(token));
+    const int itemId = item.id;
+    const QvErr result = item.notify(reinterpret_cast<QvItemRef>(itemHandle),
+                                     reinterpret_cast<QvNotifierRef>(token));
     retire(token);
+    // A notify procedure answers its update of the dialog and the document (the preview);
+    // the dialog stays open, and the user is told that what it shows is not the result.
+    if (result != kQvNoErr)
+        show(Alert{(action_.empty() ? "item " + std::to_string(itemId) : action_) +
+                   ": the preview failed (code " + codeText(result) + ")"});
 }
 
 void DialogManager::defaultNotify(Item& item) {
@@ -441,6 +458,12 @@ void DialogManager::requireUsable(const Item& item, const Event& event) const {
 }
 
 void DialogManager::apply(Dialog& dialog, const Event& event) {
+    // What the user did, for what its notify procedures report.
+    struct Action {
+        std::string& text;
+        std::string saved;
+        ~Action() { text = std::move(saved); }
+    } action{action_, std::exchange(action_, event.describe())};
     const auto fail = [&](const std::string& why) {
         throw DialogScriptError(event.describe() + ": " + why);
     };

@@ -89,7 +89,8 @@ class DialogManager {
     Item* createItem(Dialog& dialog, int id, std::string_view type, const Rect& bounds);
     Entry* insertEntry(Item& popup, int index);
     // The item's notify procedure with a notifier of `type`; the default notification when
-    // it has none. Runs whatever the item's state (hidden, disabled).
+    // it has none. Runs whatever the item's state (hidden, disabled). A procedure that
+    // answers non-zero (its preview failed) is shown as an alert naming the user event.
     void sendNotify(Item& item, std::string_view type);
     // Ends the item's modal dialog when it is the OK or Cancel push button.
     void defaultNotify(Item& item);
@@ -169,6 +170,7 @@ class DialogManager {
     std::vector<Dialog*> open_;
     std::optional<std::string> failure_;
     bool abandoning_ = false;
+    std::string action_;  // the user event being applied ("--set 9=40"), for failure notes
 };
 
 // The record of an informational dialog: the error dialog (template kErrorTemplateId) by its

@@ -27,7 +27,8 @@ struct InformationDialog {
     friend bool operator==(const InformationDialog&, const InformationDialog&) = default;
 };
 
-// An alert (the basic suite's message alert).
+// An alert: the basic suite's message alert, or the manager's own note that a notify
+// procedure failed ("--set 9=40: the preview failed (code NaN!)").
 struct Alert {
     std::string text;
     friend bool operator==(const Alert&, const Alert&) = default;

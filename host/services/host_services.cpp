@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
-#include <sstream>
+
+#include "system/input_file.h"
 
 namespace qv::host {
 
@@ -219,11 +219,13 @@ std::vector<doc::Swatch> parseGplPalette(std::string_view text, std::string_view
 }
 
 std::vector<doc::Swatch> loadGplPalette(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw PaletteError(file.string() + ": cannot open the palette");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseGplPalette(text.str(), file.string());
+    std::string text;
+    try {
+        text = sys::readInputFile(file);
+    } catch (const sys::InputFileError& e) {
+        throw PaletteError(e.what());
+    }
+    return parseGplPalette(text, file.string());
 }
 
 void replaceColourSwatches(std::vector<doc::Swatch>& list, std::vector<doc::Swatch> colours) {

@@ -47,12 +47,6 @@ std::string quoted(const fs::path& path) {
     return text.append(path.string()).append("'");
 }
 
-bool sameFile(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    if (fs::exists(b, ec)) return fs::equivalent(a, b, ec);
-    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
-}
-
 void requireFile(const fs::path& file) {
     std::error_code ec;
     if (!fs::exists(file, ec))
@@ -79,6 +73,24 @@ void checkOutputs(const ApplyRequest& request) {
         clash(request.state, request.png))
         throw StepFailure(Stage::Outputs, "the state file " + quoted(*request.state) +
                                               " names the input or an output");
+    // Nor may an output be a file the run reads: the palette, or a library of the plug-in
+    // folder (by device and inode, so that no other name or link gets past).
+    std::vector<fs::path> read = request.reads;
+    if (const auto* inFolder = std::get_if<PluginInFolder>(&request.plugin)) {
+        if (inFolder->name.find('/') != std::string::npos) read.emplace_back(inFolder->name);
+        try {
+            for (const fs::path& library : findPlugins(inFolder->folder, nullptr))
+                read.push_back(library);
+        } catch (const std::exception&) {
+            // A folder that cannot be listed is reported when the plug-in is loaded.
+        }
+    }
+    for (const auto& file : {request.output, request.png, request.state})
+        for (const fs::path& other : read)
+            if (clash(file, other))
+                throw StepFailure(Stage::Outputs, "the output " + quoted(*file) +
+                                                      " would overwrite " + quoted(other) +
+                                                      ", which the run reads");
     // Each file is written in the end; one that cannot be is refused before anything runs.
     for (const auto& file : {request.output, request.png, request.state})
         if (file) during(Stage::Outputs, [&] { checkOutputTarget(*file); });
@@ -265,9 +277,13 @@ class ApplyOperation {
                 if (!result) throw std::runtime_error(result.error().message);
             });
         }
+        // Runs sharing the state file take turns from reading it again to replacing it.
+        std::optional<StateFileLock> stateLock;
         if (request_.state) {
             session_->keepParameters(state_);
-            files.add(*request_.state, [&](const fs::path& file) { state_.save(file); });
+            stateLock.emplace(*request_.state);
+            files.add(*request_.state,
+                      [&](const fs::path& file) { state_.rebased(*request_.state).save(file); });
         }
         files.commit();
         for (const auto& file : {request_.output, request_.png, request_.state})

@@ -46,6 +46,8 @@ struct ApplyRequest {
     DocumentSource document;
     // Replaces the document's colour swatches (its non-colour entries stay).
     std::optional<std::vector<doc::Swatch>> swatches;
+    // Other files the run reads (the palette the swatches came from): no output may be one.
+    std::vector<std::filesystem::path> reads;
     // The art to run on, by SVG id: a path or compound path, or a group or layer for the
     // paths inside it. Nullopt: every path and compound path on unlocked, visible layers.
     std::optional<std::vector<std::string>> select;

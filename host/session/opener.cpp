@@ -9,7 +9,11 @@ namespace qv::host {
 namespace fs = std::filesystem;
 
 SessionOpener::SessionOpener(SessionSetup setup) : setup_(std::move(setup)) {
-    if (setup_.palette) swatches_ = loadGplPalette(*setup_.palette);
+    try {
+        if (setup_.palette) swatches_ = loadGplPalette(*setup_.palette);
+    } catch (const PaletteError& e) {
+        throw SetupError(e.what());
+    }
 }
 
 std::unique_ptr<Session> SessionOpener::open() const {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,12 @@ namespace qv::host {
 
 class PluginModule;
 
+// A setup that cannot be used: a palette that is missing, unreadable or malformed.
+class SetupError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 struct SessionSetup {
     std::filesystem::path plugins;                 // the plug-in folder
     std::optional<std::filesystem::path> palette;  // a GIMP palette: the colour swatches
@@ -28,7 +35,7 @@ struct SessionSetup {
 
 class SessionOpener {
   public:
-    // Reads the palette at once: throws PaletteError naming the file when it cannot be used.
+    // Reads the palette at once: throws SetupError naming the file when it cannot be used.
     explicit SessionOpener(SessionSetup setup);
 
     const SessionSetup& setup() const { return setup_; }

@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "system/file_modes.h"
+
 namespace qv::host {
 
 namespace fs = std::filesystem;
@@ -58,6 +60,12 @@ bool occupied(const fs::path& file) {
 }
 
 }  // namespace
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
 
 // Only a new name or a regular file the user may write takes an output: a device, a pipe
 // or a link would be replaced by a new file instead of written, and a read-only file
@@ -138,6 +146,9 @@ void OutputFiles::commit() {
         Staged& s = staged_[done];
         fs::path keptFile;
         try {
+            // The file that replaces the target keeps its permissions (and owner); a new one
+            // gets what the umask gives.
+            sys::takeModeOf(s.temporary, s.target);
             if (occupied(s.target)) {
                 keptFile = makeTemporary(s.target, ".old").path;
                 fs::rename(s.target, keptFile);

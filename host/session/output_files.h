@@ -19,6 +19,10 @@ class OutputError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Whether `a` and `b` are one file: the same device and inode when both exist (whatever
+// names or links lead there), else the same path once made absolute.
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // Throws OutputError naming `target` when it cannot take an output: anything but a new
 // name or a regular file the user may write (see OutputFiles::add).
 void checkOutputTarget(const std::filesystem::path& target);
@@ -36,7 +40,7 @@ class OutputFiles {
     // naming `target` when it is a folder, a symbolic link, a device or another special
     // file, or a file without write permission, when its folder cannot take a file, or
     // when `write` throws (its message then names the targets in place of their temporary
-    // files). Temporary files are removed if the program is interrupted (SIGINT, SIGTERM).
+    // files). Temporary files are removed if the program is interrupted.
     void add(const std::filesystem::path& target,
              const std::function<void(const std::filesystem::path&)>& write);
     // The temporary file written for `target` (added before), to read it back.

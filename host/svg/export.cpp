@@ -26,6 +26,7 @@
 #include "svg/internal.h"
 #include "svg/markup.h"
 #include "svg/svg.h"
+#include "system/file_modes.h"
 #include "system/interrupt_cleanup.h"
 #include "system/parallel.h"
 #include "warp/warp.h"
@@ -1098,8 +1099,18 @@ class FileWriter : public pugi::xml_writer {
 
 // Writes what `print` prints to `path` through a temporary file in the same folder, so that
 // the file is never seen half written and a failure leaves the old one.
-Result<Done> writeAtomically(const std::filesystem::path& path,
+Result<Done> writeAtomically(const std::filesystem::path& named,
                              const std::function<void(pugi::xml_writer&)>& print) {
+    // Saving onto a symbolic link writes the file it names: a new file in the link's place
+    // would leave the file the link names as it was, and the link gone.
+    std::error_code linkError;
+    const bool link = std::filesystem::symlink_status(named, linkError).type() ==
+                      std::filesystem::file_type::symlink;
+    linkError.clear();
+    const std::filesystem::path path =
+        link ? std::filesystem::weakly_canonical(named, linkError) : named;
+    if (linkError)
+        return Error{named.string() + ": cannot write: the link's file: " + linkError.message()};
     std::filesystem::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
     std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
@@ -1123,7 +1134,8 @@ Result<Done> writeAtomically(const std::filesystem::path& path,
         throw;
     }
     if (const int err = out.finish()) return failWith(err);
-    ::fchmod(fd, 0644);
+    // The permissions (and owner) of the file it replaces, or what the umask gives a new one.
+    sys::takeModeOf(fd, path);
     if (::fsync(fd) != 0) return failWith(errno);
     if (::close(fd) != 0) {
         const int e = errno;

@@ -12,6 +12,15 @@ namespace qv::sys {
 
 namespace {
 
+// The signals whose default action ends the program and that can come from outside while it
+// writes: Ctrl-C, kill, a closed terminal, Ctrl-\, and a reader of its output that went
+// away (qvhost ... --progress 2>&1 | head -1).
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+void addEndingSignals(sigset_t* set) {
+    for (int signal : kEndingSignals) sigaddset(set, signal);
+}
+
 // A slot is free, being filled, or holds a file to remove; the handler reads only slots
 // that hold a file, and does nothing that is unsafe in a signal handler.
 enum : int { kFree = 0, kFilling = 1, kHeld = 2 };
@@ -56,9 +65,11 @@ void removeTemporariesOnInterrupt() {
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    for (int signal : {SIGINT, SIGTERM}) {
+    addEndingSignals(&action.sa_mask);
+    // A write beyond the file-size limit (ulimit -f) fails with EFBIG instead of ending the
+    // program: the failed write is reported and its temporary file removed like any other.
+    ::signal(SIGXFSZ, SIG_IGN);
+    for (int signal : kEndingSignals) {
         struct sigaction old {};
         // A signal the caller's parent ignores stays ignored (nohup, background jobs).
         if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
@@ -105,8 +116,7 @@ int createRegisteredTemporary(std::string& pattern, int suffixLength,
 InterruptsHeld::InterruptsHeld() {
     sigset_t held;
     sigemptyset(&held);
-    sigaddset(&held, SIGINT);
-    sigaddset(&held, SIGTERM);
+    addEndingSignals(&held);
     ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
 }
 

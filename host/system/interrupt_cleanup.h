@@ -2,9 +2,10 @@
 //
 // A program that writes its outputs through temporary files installs the handlers once
 // (removeTemporariesOnInterrupt); each temporary file is registered while it exists
-// (TemporaryRegistration). When SIGINT or SIGTERM arrives, the handler removes every
-// registered file and ends the program as the signal would have; it does so on the thread
-// that installed the handlers, whichever thread the signal reached. Files already in their
+// (TemporaryRegistration). When a signal that ends the program arrives (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGPIPE), the handler removes every registered file and ends the program
+// as the signal would have; it does so on the thread that installed the handlers, whichever
+// thread the signal reached. Files already in their
 // places are never touched; InterruptsHeld keeps the signals back while files move into
 // their places, so that an interruption finds each place either as it was or done.
 #pragma once
@@ -15,8 +16,9 @@
 
 namespace qv::sys {
 
-// Installs the SIGINT and SIGTERM handlers (once; later calls do nothing). Call it on the
-// thread that writes the files, before any other thread starts.
+// Installs the handlers of those signals (once; later calls do nothing), and has a write
+// beyond the file-size limit fail (EFBIG) instead of ending the program (SIGXFSZ ignored).
+// Call it on the thread that writes the files, before any other thread starts.
 void removeTemporariesOnInterrupt();
 
 // Registers `file` for removal on interruption for as long as it lives. Registration is
@@ -47,7 +49,7 @@ class TemporaryRegistration {
 int createRegisteredTemporary(std::string& pattern, int suffixLength,
                               TemporaryRegistration& registration);
 
-// Holds SIGINT and SIGTERM back on this thread while it lives; one that arrived meanwhile
+// Holds those signals back on this thread while it lives; one that arrived meanwhile
 // is delivered when it ends.
 class InterruptsHeld {
   public:

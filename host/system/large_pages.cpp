@@ -14,6 +14,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 #if defined(__GLIBC__)
@@ -43,6 +44,25 @@ bool kernelWantsAdvice() {
 // Set once preferLargePages has put the main heap on huge pages.
 std::atomic<bool> gLargePages{false};
 
+// The allocator's own room at the top of the heap (mallopt's documented default).
+constexpr int kDefaultTopPad = 128 * 1024;
+
+// The bytes the process may still map under its address-space and data limits (ulimit -v,
+// ulimit -d); the largest value when neither is set.
+unsigned long long addressSpaceLeft() {
+    unsigned long long left = std::numeric_limits<unsigned long long>::max();
+    unsigned long long mapped = 0;
+    if (std::ifstream statm("/proc/self/statm"); statm >> mapped)
+        mapped *= static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        struct rlimit limit {};
+        if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) continue;
+        const unsigned long long cap = limit.rlim_cur;
+        left = std::min(left, cap > mapped ? cap - mapped : 0);
+    }
+    return left;
+}
+
 }  // namespace
 #endif
 
@@ -58,17 +78,35 @@ void preferLargePages(unsigned long long inputBytes) {
     // From now on the allocator keeps this much room free at the top of the heap, when it
     // grows and when it gives memory back; an allocation it cannot serve from what it has
     // grows the heap by it at once.
+    // Under a memory limit (ulimit -v) the room takes at most half of what is left, and it
+    // is asked for once only: a room kept for every growth would make each growth near the
+    // limit fail, the mapping the allocator falls back on included.
+    const unsigned long long left = addressSpaceLeft();
+    const bool limited = left != std::numeric_limits<unsigned long long>::max();
     const unsigned long long room = std::min<unsigned long long>(
-        inputBytes * kHeapRoomPerInputByte, std::numeric_limits<int>::max() / 2);
+        {inputBytes * kHeapRoomPerInputByte, std::numeric_limits<int>::max() / 2, left / 2});
+    if (room < (std::size_t{8} << 20)) return;
     if (!mallopt(M_TOP_PAD, static_cast<int>(room))) return;
     const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
     void* volatile grow = std::malloc(std::size_t{4} << 20);  // volatile: not left out
+    const bool served = grow != nullptr;
     std::free(grow);
     const auto after = reinterpret_cast<std::uintptr_t>(sbrk(0));
-    // Not grown (the heap is not where the program break is): nothing to ask for.
+    // Not grown (the kernel refused the room, or the heap is not where the program break
+    // is): the allocator goes back to its usual room, and nothing is asked for.
     const std::uintptr_t from = (before + page - 1) / page * page;
-    if (after <= from) return;
+    if (!served || after <= from) {
+        mallopt(M_TOP_PAD, kDefaultTopPad);
+        return;
+    }
+    if (limited) {
+        // The room stays (it is never given back while it is below the trim threshold),
+        // and later growths ask for what they need.
+        mallopt(M_TOP_PAD, kDefaultTopPad);
+        mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::max<unsigned long long>(
+                                      room + (std::size_t{8} << 20), 64 << 20)));
+    }
     if (madvise(reinterpret_cast<void*>(from), after - from, MADV_HUGEPAGE) == 0)
         gLargePages.store(true, std::memory_order_relaxed);
 #else
