@@ -679,7 +679,6 @@ TEST_F(Services, SwatchListAndPalettes) {
             EXPECT_EQ(std::string(e.what()).rfind("bad.gpl:", 0), 0u) << e.what();
         }
     }
-    EXPECT_THROW(qv::host::loadGplPalette("/nonexistent/palette.gpl"), qv::host::PaletteError);
 }
 
 TEST_F(Services, PathStyleRoundTripKeepsTheDocumentsValues) {

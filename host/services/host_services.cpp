@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 
-#include "system/input_file.h"
 
 namespace qv::host {
 
@@ -216,16 +215,6 @@ std::vector<doc::Swatch> parseGplPalette(std::string_view text, std::string_view
     if (!header) fail(1, "empty file, not a GIMP palette");
     if (out.empty()) fail(lineNo, "the palette holds no colours");
     return out;
-}
-
-std::vector<doc::Swatch> loadGplPalette(const std::filesystem::path& file) {
-    std::string text;
-    try {
-        text = sys::readInputFile(file);
-    } catch (const sys::InputFileError& e) {
-        throw PaletteError(e.what());
-    }
-    return parseGplPalette(text, file.string());
 }
 
 void replaceColourSwatches(std::vector<doc::Swatch>& list, std::vector<doc::Swatch> colours) {

@@ -157,7 +157,6 @@ class PaletteError : public std::runtime_error {
 // '#' comments, then "R G B [name]" lines with 0..255 components) as RGB swatches.
 // `origin` names the source in error messages.
 std::vector<doc::Swatch> parseGplPalette(std::string_view text, std::string_view origin);
-std::vector<doc::Swatch> loadGplPalette(const std::filesystem::path& file);
 // Keeps the list's non-colour entries ("[None]", "[Registration]") and puts `colours` in
 // place of every other entry.
 void replaceColourSwatches(std::vector<doc::Swatch>& list, std::vector<doc::Swatch> colours);

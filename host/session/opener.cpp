@@ -3,14 +3,19 @@
 #include "host_services.h"
 #include "plugin_adapter.h"
 #include "plugin_folder.h"
+#include "system/input_file.h"
 
 namespace qv::host {
 
 namespace fs = std::filesystem;
 
 SessionOpener::SessionOpener(SessionSetup setup) : setup_(std::move(setup)) {
+    if (!setup_.palette) return;
     try {
-        if (setup_.palette) swatches_ = loadGplPalette(*setup_.palette);
+        // A palette is read only as a regular file of a bounded size.
+        swatches_ = parseGplPalette(sys::readInputFile(*setup_.palette), setup_.palette->string());
+    } catch (const sys::InputFileError& e) {
+        throw SetupError(e.what());
     } catch (const PaletteError& e) {
         throw SetupError(e.what());
     }
