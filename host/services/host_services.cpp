@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 
-
 namespace qv::host {
 
 namespace {
