@@ -1033,3 +1033,48 @@ TEST(CarelessUse, SavingOntoALinkWritesItsFile) {
     EXPECT_EQ(modeOf(tmp / "real.svg"), 0600u);
     EXPECT_EQ(tmp.entries(), (std::vector<std::string>{"link.svg", "real.svg"}));
 }
+
+// `qvhost open` ended by any signal that ends a session (Ctrl-C, kill, a closed terminal,
+// Ctrl-\) shuts the host down as asked and leaves no page folder in the temporary folder.
+TEST(CarelessUse, AnEndedPageHostLeavesNoFolderBehind) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal));
+        Scratch tmp;
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        std::string qv = QV_QVHOST, open = "open", drawing = QV_EXAMPLES_DIR "/shapes.svg";
+        char* argv[] = {qv.data(), open.data(), drawing.data(), nullptr};
+        const std::string tmpdir = "TMPDIR=" + tmp.path().string();
+        std::vector<char*> env;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.push_back(*e);
+        env.push_back(const_cast<char*>(tmpdir.c_str()));
+        env.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, env.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        // The address is printed once the page is served.
+        char line[512];
+        const ssize_t n = read(out[0], line, sizeof line);
+        close(out[0]);
+        EXPECT_GT(n, 0) << "the host printed no address";
+        bool folder = false;
+        for (const auto& e : fs::directory_iterator(tmp.path()))
+            folder = folder || e.path().filename().string().rfind("qvhost-page-", 0) == 0;
+        EXPECT_TRUE(folder) << "the host keeps its page folder while it runs";
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal instead of shutting down";
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(tmp.path()))
+            left.push_back(e.path().filename().string());
+        EXPECT_TRUE(left.empty()) << left.front();
+    }
+}

@@ -2,6 +2,7 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <charconv>
 #include <condition_variable>
 #include <cstring>
@@ -152,10 +153,32 @@ class HttplibListener final : public HttpListener {
     }
 
     int port() const override { return port_; }
-    void serve() override { server_.listen_after_bind(); }
-    void stop() override { server_.stop(); }
+    void serve() override {
+        {
+            const std::lock_guard<std::mutex> lock(state_);
+            if (stopping_) return;
+            serving_ = true;
+        }
+        server_.listen_after_bind();
+        served_ = true;
+    }
+    // The library's stop does nothing until its loop has started: a stop that comes between
+    // serve()'s start and the loop's (a host asked to end at once) waits for the loop, so
+    // that serve() always returns.
+    void stop() override {
+        {
+            const std::lock_guard<std::mutex> lock(state_);
+            stopping_ = true;
+            if (!serving_) return;
+        }
+        while (!served_ && !server_.is_running()) std::this_thread::yield();
+        server_.stop();
+    }
 
   private:
+    std::mutex state_;
+    bool stopping_ = false, serving_ = false;  // under state_
+    std::atomic<bool> served_{false};          // serve()'s loop has returned
     // Reads the body of an admitted request, no further than its limit, and answers it.
     void receiveAndAnswer(const httplib::Request& request, httplib::Response& response,
                           const httplib::ContentReader& reader) {

@@ -13,15 +13,18 @@ namespace qv::web {
 
 namespace {
 
-// SIGINT and SIGTERM go to one waiting thread instead of interrupting whichever thread
-// they meet; that thread closes the queue, which ends the host's loop (and closes an open
-// filter dialog with Cancel).
+// The signals that end the host (SIGINT, SIGTERM, a closed terminal's SIGHUP, SIGQUIT) go
+// to one waiting thread instead of interrupting whichever thread they meet; that thread
+// closes the queue, which ends the host's loop (and closes an open filter dialog with
+// Cancel), so the host ends as it does when asked to and removes its page folder.
 class StopSignals {
   public:
     explicit StopSignals(RequestQueue& queue) {
         sigemptyset(&set_);
         sigaddset(&set_, SIGINT);
         sigaddset(&set_, SIGTERM);
+        sigaddset(&set_, SIGHUP);
+        sigaddset(&set_, SIGQUIT);
         pthread_sigmask(SIG_BLOCK, &set_, &previous_);
         waiter_ = std::thread([this, &queue] {
             int signal = 0;
