@@ -121,7 +121,8 @@ TEST(CliArt, SketchCopiesOfAFillOnlyPathHaveAPaintedStroke) {
             qvhost({"apply", "puffora", in.string(), "-o", out.string(), "--preset", c.preset});
         ASSERT_EQ(run.status, 0) << describe(run);
         int copies = 0;
-        for (const doc::Art* p : pathsOf(load(out))) {
+        const doc::Document got = load(out);
+        for (const doc::Art* p : pathsOf(got)) {
             if (p->svgId == "sq") continue;
             ++copies;
             EXPECT_TRUE(p->style.strokePaint);
@@ -218,7 +219,8 @@ TEST(CliArt, NewArtKeepsItsSourcesGradient) {
         args.insert(args.end(), c.actions.begin(), c.actions.end());
         const Outcome run = qvhost(args);
         ASSERT_EQ(run.status, 0) << describe(run);
-        const auto pieces = pathsOf(load(out));
+        const doc::Document got = load(out);
+        const auto pieces = pathsOf(got);
         ASSERT_EQ(pieces.size(), 4u);
         for (const doc::Art* p : pieces) {
             EXPECT_TRUE(p->style.fillPaint);
