@@ -141,18 +141,6 @@ void printBlock(const host::Session& session, const host::RegisteredFilter& filt
     out << "\n";
 }
 
-const char* outcomeName(host::Invocation::Outcome outcome) {
-    switch (outcome) {
-        case host::Invocation::Outcome::Applied:
-            return "applied";
-        case host::Invocation::Outcome::Cancelled:
-            return "cancelled";
-        case host::Invocation::Outcome::Failed:
-            return "failed";
-    }
-    return "?";
-}
-
 void runStep(host::Session& session, host::RegisteredFilter& filter, const Scenario& scenario,
              const Step& step, std::ostream& out) {
     out << (step.kind == Step::Kind::Case ? "case " : "repeat ") << quote(step.name) << "\n";
@@ -172,7 +160,7 @@ void runStep(host::Session& session, host::RegisteredFilter& filter, const Scena
     } else {
         run = session.repeat(filter);
     }
-    out << "  " << outcomeName(run.outcome);
+    out << "  " << host::outcomeName(run.outcome);
     if (!run.applied())
         out << " " << quote(run.selector) << " code " << host::describeCode(run.code);
     if (!run.message.empty()) out << " " << quote(run.message);

@@ -43,16 +43,16 @@ std::unique_ptr<PluginModule> SessionOpener::module(std::string_view name) const
 }
 
 ApplyRequest SessionOpener::request(std::string name) const {
-    ApplyRequest request;
-    request.plugin = PluginInFolder{setup_.plugins, std::move(name)};
-    request.swatches = swatches_;
-    request.seed = setup_.seed;
-    return request;
+    return request(PluginInFolder{setup_.plugins, std::move(name)});
 }
 
 ApplyRequest SessionOpener::requestForLibrary(fs::path file) const {
+    return request(ModuleOpener([file = std::move(file)] { return openPluginModule(file); }));
+}
+
+ApplyRequest SessionOpener::request(PluginChoice plugin) const {
     ApplyRequest request;
-    request.plugin = ModuleOpener([file = std::move(file)] { return openPluginModule(file); });
+    request.plugin = std::move(plugin);
     request.swatches = swatches_;
     request.seed = setup_.seed;
     return request;

@@ -65,6 +65,8 @@ class SessionOpener {
     void applyPalette(doc::Document& document) const;
 
   private:
+    ApplyRequest request(PluginChoice plugin) const;
+
     SessionSetup setup_;
     std::optional<std::vector<doc::Swatch>> swatches_;
 };

@@ -25,6 +25,18 @@ constexpr std::size_t kMaxMessageDepth = 32;
 
 }  // namespace
 
+const char* outcomeName(Invocation::Outcome outcome) {
+    switch (outcome) {
+        case Invocation::Outcome::Applied:
+            return "applied";
+        case Invocation::Outcome::Cancelled:
+            return "cancelled";
+        case Invocation::Outcome::Failed:
+            break;
+    }
+    return "failed";
+}
+
 std::string describeCode(QvErr code) {
     const auto u = static_cast<std::uint32_t>(code);
     const char chars[4] = {static_cast<char>(u >> 24), static_cast<char>(u >> 16),

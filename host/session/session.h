@@ -128,6 +128,8 @@ struct Invocation {
 // Text of a result code as the error dialog shows four-character codes: 'STOP', or the
 // decimal number when the code is not four printable characters.
 std::string describeCode(QvErr code);
+// "applied", "cancelled" or "failed".
+const char* outcomeName(Invocation::Outcome outcome);
 
 struct SessionOptions {
     std::uint64_t seed = 1;  // the random service's seed

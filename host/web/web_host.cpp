@@ -61,18 +61,6 @@ fs::path makeStateFolder() {
                              base.string());
 }
 
-const char* outcomeName(host::ApplyOutcome::Outcome outcome) {
-    switch (outcome) {
-        case host::ApplyOutcome::Outcome::Applied:
-            return "applied";
-        case host::ApplyOutcome::Outcome::Cancelled:
-            return "cancelled";
-        case host::ApplyOutcome::Outcome::Failed:
-            return "failed";
-    }
-    return "failed";
-}
-
 // The button a dialog that only informs closes with: its default button, else OK.
 int defaultButton(const adm::Dialog& dialog) {
     for (const auto& item : dialog.items)
@@ -386,7 +374,7 @@ void WebHost::runFilter(const std::shared_ptr<Request>& request, bool repeat) {
     if (outcome.applied() || outcome.cancelled()) lastFilter_ = index;
     if (outcome.applied()) document_ = std::move(outcome.document);
     json done{{"done", true},
-              {"outcome", outcomeName(outcome.outcome)},
+              {"outcome", host::outcomeName(outcome.outcome)},
               {"message", outcome.message},
               {"alerts", outcome.alerts}};
     if (outcome.errorDialog)
