@@ -589,6 +589,55 @@ TEST(HostileInput, OutputGoesOnlyOntoRegularFiles) {
     }
 }
 
+// What a killed run (SIGKILL, a power cut) left behind goes a day later, when the next run
+// writes to the same folder; whatever is not ours, is new, or belongs to a running process
+// stays.
+TEST(HostileInput, LeftoversOfAKilledRunGoADayLater) {
+    Scratch tmp;
+    const fs::path out = tmp / "out", temp = tmp / "temp";
+    fs::create_directories(out);
+    fs::create_directories(temp);
+    const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(25);
+    const auto make = [&](const fs::path& path, bool old) {
+        if (path.filename().string().rfind("qvhost-", 0) == 0) {
+            fs::create_directories(path);
+            std::ofstream(path / "inside.json") << "{}";
+            fs::last_write_time(path / "inside.json", dayAgo);
+        } else {
+            std::ofstream(path) << "x";
+        }
+        if (old) fs::last_write_time(path, dayAgo);
+    };
+    const struct {
+        fs::path path;
+        bool old, goes;
+    } cases[] = {
+        {out / ".o.svg.qvtmp-Ab12Cd", true, true},
+        {out / ".o.qvtmp-Xy34Zw.png", true, true},
+        {out / ".o.svg.qvtmp-Ab12Ce", false, false},  // a run may be writing it now
+        {out / ".o.svg.tmp-Ab12Cd", true, false},     // not a name of ours
+        {out / ".o.svg.qvtmp-Ab12", true, false},     // nor this
+        {out / "drawing.svg", true, false},
+        {temp / "qvhost-page-999999999-Ab12Cd", true, true},  // no such process
+        {temp / ("qvhost-batch-" + std::to_string(::getpid()) + "-Ab12Cd"), true, false},
+        {temp / "qvhost-page-12345", true, false},
+    };
+    for (const auto& c : cases) make(c.path, c.old);
+    std::ofstream(tmp / "in.svg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10">)"
+        << R"(<path d="M 1,1 C 2,2 3,3 4,1"/></svg>)";
+
+    const char* oldTemp = std::getenv("TMPDIR");
+    const std::string keptTemp = oldTemp ? oldTemp : "";
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    const Outcome run = qvhost({"apply", "angulon", (tmp / "in.svg").string(), "-o",
+                                (out / "o.svg").string(), "--png", (out / "o.png").string()});
+    oldTemp ? ::setenv("TMPDIR", keptTemp.c_str(), 1) : ::unsetenv("TMPDIR");
+    ASSERT_EQ(run.status, 0) << describe(run);
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(fs::symlink_status(c.path)), !c.goes) << c.path;
+}
+
 // SIGTERM or SIGINT at any moment of a run on a large drawing: afterwards the folder holds
 // either nothing or the finished output, never a temporary file.
 TEST(HostileInput, InterruptedRunLeavesNoTemporaryFile) {

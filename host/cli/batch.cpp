@@ -25,6 +25,7 @@
 #include "opener.h"
 #include "output_files.h"
 #include "state_file.h"
+#include "system/leftovers.h"
 
 extern char** environ;
 
@@ -42,9 +43,7 @@ std::string quoted(const fs::path& path) {
 class Scratch {
   public:
     Scratch() {
-        std::error_code ec;
-        const fs::path base = fs::temp_directory_path(ec);
-        std::string pattern = ((ec ? fs::path("/tmp") : base) / "qvhost-batch-XXXXXX").string();
+        std::string pattern = sys::scratchFolderPattern("batch");
         if (!::mkdtemp(pattern.data()))
             throw CommandError(std::string("cannot make a scratch folder: ") +
                                std::strerror(errno));

@@ -14,6 +14,7 @@
 #include "open_command.h"
 #include "system/interrupt_cleanup.h"
 #include "system/large_pages.h"
+#include "system/leftovers.h"
 
 namespace {
 
@@ -185,6 +186,10 @@ int main(int argc, char** argv) {
             open.file = openFile;
             open.port = openPort;
             if (openCmd->count("--seed")) open.seed = parseSeed(openSeed);
+            {
+                const std::filesystem::path dir = std::filesystem::path(openFile).parent_path();
+                qv::sys::removeOldLeftoversOnce({dir.empty() ? std::filesystem::path(".") : dir});
+            }
             return qv::web::openInBrowser(open, [](const std::string& address) {
                 std::cout << "qvhost: the page is at " << address << "\n"
                           << "qvhost: Ctrl-C ends the host\n"
@@ -213,6 +218,14 @@ int main(int argc, char** argv) {
                     throw UsageError(std::string(option) + ": give a file name, not an empty one");
             if (*outDir && batch.outDir.empty())
                 throw UsageError("--out-dir: give a folder name, not an empty one");
+            // What a run that was killed (SIGKILL, a power cut) could not remove.
+            const auto folderOf = [](const std::optional<std::filesystem::path>& file) {
+                if (!file) return std::filesystem::path();  // none
+                const std::filesystem::path dir = file->parent_path();
+                return dir.empty() ? std::filesystem::path(".") : dir;
+            };
+            qv::sys::removeOldLeftoversOnce(
+                {folderOf(apply.output), folderOf(apply.png), folderOf(apply.state), batch.outDir});
             if (*outDir) return applyBatch(common, apply, batch);
             if (batch.inputs.size() > 1)
                 throw UsageError("several inputs need --out-dir DIR for their results");

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "system/file_modes.h"
+#include "system/leftovers.h"
 
 namespace qv::host {
 
@@ -27,15 +28,12 @@ struct Temporary {
     sys::TemporaryRegistration registration;
 };
 
-// Creates an empty file ".<stem>-XXXXXX<extension>" beside `near` (the extension kept, for
-// readers that go by it), registered for removal on interruption from the moment it
-// exists. Throws OutputError naming `near` when the folder takes no file.
+// Creates an empty temporary file beside `near` (the extension kept, for readers that go by
+// it), registered for removal on interruption from the moment it exists. Throws OutputError
+// naming `near` when the folder takes no file.
 Temporary makeTemporary(const fs::path& near, std::string_view extension) {
     const fs::path dir = folderOf(near);
-    std::string leaf = ".";
-    leaf.append(near.stem().string()).append("-XXXXXX");
-    std::string name = (dir / leaf).string();
-    name += extension;
+    std::string name = sys::temporaryFilePattern(dir, near.stem().string(), extension);
     Temporary made;
     const int fd =
         sys::createRegisteredTemporary(name, static_cast<int>(extension.size()), made.registration);

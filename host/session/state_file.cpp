@@ -14,6 +14,7 @@
 #include "system/file_modes.h"
 #include "system/input_file.h"
 #include "system/interrupt_cleanup.h"
+#include "system/leftovers.h"
 
 namespace qv::host {
 
@@ -164,7 +165,7 @@ void StateFile::save(const std::filesystem::path& path) const {
         withUnknown({{"format", kFormat}, {"version", kVersion}, {"filters", filters}}, unknown_);
     const std::string text = json.dump(2) + "\n";
 
-    std::string temp = path.string() + ".tmp-XXXXXX";
+    std::string temp = sys::temporaryFilePattern(path.parent_path(), path.filename().string());
     sys::TemporaryRegistration removedOnInterrupt;
     const int fd = sys::createRegisteredTemporary(temp, 0, removedOnInterrupt);
     if (fd < 0)

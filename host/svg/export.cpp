@@ -28,6 +28,7 @@
 #include "svg/svg.h"
 #include "system/file_modes.h"
 #include "system/interrupt_cleanup.h"
+#include "system/leftovers.h"
 #include "system/parallel.h"
 #include "warp/warp.h"
 
@@ -1113,7 +1114,7 @@ Result<Done> writeAtomically(const std::filesystem::path& named,
         return Error{named.string() + ": cannot write: the link's file: " + linkError.message()};
     std::filesystem::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
-    std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string tmpl = sys::temporaryFilePattern(dir, path.filename().string());
     sys::TemporaryRegistration removedOnInterrupt;
     const int fd = sys::createRegisteredTemporary(tmpl, 0, removedOnInterrupt);
     if (fd < 0) {

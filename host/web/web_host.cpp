@@ -1,9 +1,12 @@
 #include "web_host.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -15,6 +18,7 @@
 #include "host/session/opener.h"
 #include "host/session/selection.h"
 #include "host/svg/svg.h"
+#include "system/leftovers.h"
 
 namespace qv::web {
 
@@ -46,19 +50,13 @@ std::string displayName(std::string name) {
     return clean.substr(0, 200);
 }
 
+// A folder of our own (mode 0700) in the temporary directory.
 fs::path makeStateFolder() {
-    std::random_device random;
-    const fs::path base = fs::temp_directory_path();
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const fs::path folder = base / ("qvhost-page-" + std::to_string(random()));
-        std::error_code ec;
-        if (fs::create_directory(folder, ec)) {
-            fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
-            return folder;
-        }
-    }
-    throw std::runtime_error("cannot make a folder for the filters' parameters in " +
-                             base.string());
+    std::string pattern = sys::scratchFolderPattern("page");
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a folder for the filters' parameters: " + pattern +
+                                 ": " + std::strerror(errno));
+    return pattern;
 }
 
 // The button a dialog that only informs closes with: its default button, else OK.
