@@ -348,7 +348,8 @@ constexpr const char* kSelectionDrawing = R"(<?xml version="1.0" encoding="UTF-8
      width="200" height="200" viewBox="0 0 200 200">
   <g id="open" inkscape:groupmode="layer">
     <path id="curve" d="M 10,100 C 30,40 70,40 90,100" fill="none" stroke="#000"/>
-    <g id="texts"><text id="label" x="10" y="20">a text</text></g>
+    <g id="texts"><text id="label" x="10" y="20">a <tspan id="word">text</tspan></text></g>
+    <defs><clipPath id="clip"><path id="clip-path" d="M 0,0 H 50 V 50 Z"/></clipPath></defs>
   </g>
   <g id="locked" inkscape:groupmode="layer" sodipodi:insensitive="true">
     <path id="locked-curve" d="M 110,100 C 130,40 170,40 190,100" fill="none" stroke="#000"/>
@@ -368,6 +369,16 @@ TEST_F(ApplyTest, SelectionErrorsNameTheIdAndWriteNothing) {
         {{"texts"}, "the document: 'texts' holds no path"},
         {{"label"}, "the document: 'label' is not a path, a group or a layer"},
         {{"curve", "nosuch"}, "the document has no element with id 'nosuch'"},
+        // Elements the host keeps as they are: the message says why they are no art.
+        {{"clip-path"},
+         "the document: 'clip-path' is a <path> inside <clipPath>, a definition that is not "
+         "drawn by itself, so it is not selectable art"},
+        {{"clip"},
+         "the document: 'clip' is a <clipPath>, a definition that is not drawn by itself, so "
+         "it is not selectable art"},
+        {{"word"},
+         "the document: 'word' is a <tspan> inside <text>, which the host keeps as it is: not "
+         "selectable art"},
     };
     const doc::Document drawing = parse(kSelectionDrawing);
     for (const Case& c : cases) {

@@ -174,8 +174,18 @@ TEST(HostileInput, ExternalEntitiesAreNotFetched) {
 }
 
 // An arc whose radii or points overflow in its arithmetic (found by the path-data fuzzer):
-// drawn as its chord, with no NaN in the path.
+// drawn as its chord, with no NaN in the path. A small arc of radii far beyond the chord is
+// the chord, as viewers draw it, and stays within what the filters can hold.
 TEST(HostileInput, ArcsBeyondDoubleArithmeticAreChords) {
+    {
+        std::vector<svg::Subpath> chord;
+        std::string error;
+        ASSERT_TRUE(svg::parsePathData("M 0,0 A 1e300,1e300 0 0 1 10,0", chord, &error)) << error;
+        ASSERT_EQ(chord.size(), 1u);
+        ASSERT_EQ(chord[0].segments.size(), 2u);
+        EXPECT_EQ(chord[0].segments[1].p.h, 10);
+        EXPECT_EQ(chord[0].segments[1].p.v, 0);
+    }
     for (const char* d : {"M 2e220,9.375 A 30.75,9.375 0 1 0 9.375,36.75",
                           "M 0,0 A 1e300,1e300 0 0 1 10,0", "M 0,0 A 5,5 1e308 0 1 1e308,-1e308"}) {
         std::vector<svg::Subpath> subpaths;

@@ -1688,7 +1688,9 @@ TEST(BadInput, EachErrorNamesTheFileAndTheElementAndWritesNothing) {
         {"deep.svg", wrap(deep), "<g>", "nested deeper"},
         {"huge.svg",
          wrap("<g transform=\"scale(1e300)\"><path id=\"h\" d=\"M 1e300,0 L 1,1\"/></g>"),
-         "<path id=\"h\">", "out of range"},
+         "<path id=\"h\">", "out of range: inf after the transform matrix(1e+300 0 0 1e+300 0 0)"},
+        {"far.svg", wrap("<path id=\"f\" d=\"M 1e39,0 L 1,1\"/>"), "<path id=\"f\">",
+         "out of range: 1e+39 with no transform"},
     };
     for (const auto& c : cases) {
         const fs::path in = tmp / c.name;
@@ -1727,6 +1729,10 @@ TEST(BadInput, ErrorsNameTheLineOfTheFileAsWritten) {
                 "Q\"/></svg>",
          "doc.svg:6: <path id=\"bad\">"},
         {"\n\n" + head + "<path d=\"M 0 0 L\"/></svg>", "doc.svg:3: <path>"},
+        // A well-formed number too large for a double: its own line and column.
+        {head + "\n<path id=\"n\" d=\"M 0 0\n  L 1e400 2\"/></svg>",
+         "doc.svg:2: <path id=\"n\">: malformed path data: number out of range at line 3, "
+         "column 5"},
     };
     for (const auto& c : cases) {
         auto r = svg::importSvgText(c.text, "doc.svg");

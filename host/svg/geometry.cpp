@@ -31,6 +31,8 @@ class Scanner {
   public:
     explicit Scanner(std::string_view s) : s_(s) {}
     std::size_t pos() const { return i_; }
+    // Whether the last number refused was well-formed but beyond what a double holds.
+    bool outOfRange() const { return outOfRange_; }
     bool done() {
         skipWsp();
         return i_ >= s_.size();
@@ -64,6 +66,7 @@ class Scanner {
         static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
         skipWsp();
+        outOfRange_ = false;
         const std::size_t start = i_, n = s_.size();
         const char* s = s_.data();
         std::size_t j = i_;
@@ -107,7 +110,11 @@ class Scanner {
         if (s[from] == '+') ++from;
         double v = 0;
         auto [ptr, ec] = std::from_chars(s + from, s + j, v);
-        if (ec != std::errc() || ptr != s + j || !std::isfinite(v)) return false;
+        if (ec != std::errc() || ptr != s + j || !std::isfinite(v)) {
+            outOfRange_ =
+                ec == std::errc::result_out_of_range || (ptr == s + j && !std::isfinite(v));
+            return false;
+        }
         i_ = j;
         out = v;
         return true;
@@ -124,6 +131,7 @@ class Scanner {
 
     std::string_view s_;
     std::size_t i_ = 0;
+    bool outOfRange_ = false;
 };
 
 // Builds the subpaths of path data. The subpath being drawn grows in `work`, a vector whose
@@ -328,6 +336,10 @@ void appendArc(Subpath& sp, Point from, double rx, double ry, double angleDeg, b
     // −ry·x1'/rx)
     const double num = rx * rx * ry * ry - rx * rx * y1 * y1 - ry * ry * x1 * x1;
     const double den = rx * rx * y1 * y1 + ry * ry * x1 * x1;
+    // Radii whose fourth power overflows are so much larger than the chord that the small
+    // arc cannot be told from it in double precision: it is drawn as its chord, as viewers
+    // draw it. (The large arc runs around the whole ellipse and stays out of range.)
+    if (!large && (!std::isfinite(num) || !std::isfinite(den))) return lineTo();
     double coef = den == 0 ? 0 : std::sqrt(std::max(0.0, num / den));
     if (large == sweep) coef = -coef;
     const double cxp = coef * rx * y1 / ry, cyp = -coef * ry * x1 / rx;
@@ -372,7 +384,8 @@ void appendArc(Subpath& sp, Point from, double rx, double ry, double angleDeg, b
     }
 }
 
-bool parsePathData(std::string_view d, std::vector<Subpath>& out, std::string* error) {
+bool parsePathData(std::string_view d, std::vector<Subpath>& out, std::string* error,
+                   std::size_t* errorAt) {
     out.clear();
     Scanner sc(d);
     thread_local Subpath work;
@@ -380,8 +393,14 @@ bool parsePathData(std::string_view d, std::vector<Subpath>& out, std::string* e
     Point cur, start, lastC2, lastQ;
     char prev = 0;  // previous command, upper case
     char cmd = 0;
-    auto fail = [&](const std::string& why) {
-        if (error) {
+    auto fail = [&](const std::string& given) {
+        // A number too large for a double is well-formed, and says so rather than what the
+        // command missed.
+        const std::string why = sc.outOfRange() ? "number out of range" : given;
+        if (errorAt) {
+            *errorAt = sc.pos();
+            if (error) *error = why;
+        } else if (error) {
             *error = "malformed path data at offset " + std::to_string(sc.pos()) + ": " + why;
         }
         out.clear();

@@ -55,8 +55,10 @@ constexpr bool isAsciiLetter(char c) {
 // on the anchors; quadratic curves become the equal cubics; elliptical arcs become cubics
 // of at most a quarter turn each. A subpath closed on a point equal (to rounding) to its start
 // drops that last anchor (the closing segment then carries its handles). Returns false and an error
-// message naming the offset on malformed data.
-bool parsePathData(std::string_view d, std::vector<Subpath>& out, std::string* error);
+// message naming the offset on malformed data; with `errorAt`, the message is only what is
+// wrong and the offset into `d` goes there.
+bool parsePathData(std::string_view d, std::vector<Subpath>& out, std::string* error,
+                   std::size_t* errorAt = nullptr);
 
 // Numbers of a list ("points", "stroke-dasharray"): separated by white space and/or commas.
 bool parseNumberList(std::string_view text, std::vector<double>& out);

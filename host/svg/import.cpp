@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -69,11 +70,29 @@ class LineIndex {
                                                              static_cast<std::size_t>(offset)) -
                                             ends_.begin());
     }
+    // The column (from 1, in bytes) of byte `offset` within its line.
+    std::size_t columnOf(std::size_t offset) const {
+        const auto after = std::lower_bound(ends_.begin(), ends_.end(), offset);
+        const std::size_t lineStart = after == ends_.begin() ? 0 : *(after - 1) + 1;
+        return offset - lineStart + 1;
+    }
 
   private:
     std::vector<std::size_t> ends_;  // offsets of the line feeds
     std::size_t size_ = 0;
 };
+
+// A number for a message: six significant digits.
+std::string shortNumber(double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", x);
+    return text;
+}
+
+std::string matrixText(const Matrix& m) {
+    return "matrix(" + shortNumber(m.a) + " " + shortNumber(m.b) + " " + shortNumber(m.c) + " " +
+           shortNumber(m.d) + " " + shortNumber(m.e) + " " + shortNumber(m.f) + ")";
+}
 
 // Text of spaces and line breaks only, between elements: it becomes no art.
 bool blankText(pugi::xml_node n) {
@@ -248,12 +267,21 @@ Node Importer::shape(pugi::xml_node e, const std::string& local, const Computed&
     std::string err;
     Matrix own;
     if (!elementTransform(attrs, own, &err)) fail(e, err);
+    const Matrix transformed = ctm * own;
     std::vector<Subpath> subpaths;
     if (ahead) {
-        if (!ahead->ok) fail(e, ahead->error);
+        if (!ahead->ok) {
+            // The value lies in the file's text, parsed in place: the fault's place in the
+            // file is the value's plus the offset within it.
+            const std::size_t at =
+                static_cast<std::size_t>(ahead->text.data() - text_.data()) + ahead->errorAt;
+            fail(e, "malformed path data: " + ahead->error + " at line " +
+                        std::to_string(lines_.lineOf(static_cast<std::ptrdiff_t>(at))) +
+                        ", column " + std::to_string(lines_.columnOf(at)));
+        }
         subpaths = std::move(ahead->subpaths);
-        placeShapeGeometry(attrs, ctm * own, subpaths);
-    } else if (!shapeGeometry(local, attrs, ctm * own, {frame_.width, frame_.height}, subpaths,
+        placeShapeGeometry(attrs, transformed, subpaths);
+    } else if (!shapeGeometry(local, attrs, transformed, {frame_.width, frame_.height}, subpaths,
                               &err)) {
         fail(e, err);
     }
@@ -265,7 +293,14 @@ Node Importer::shape(pugi::xml_node e, const std::string& local, const Computed&
         for (const doc::Segment& s : sp.segments) {
             for (double x : {s.p.h, s.p.v, s.in.h, s.in.v, s.out.h, s.out.v}) {
                 if (!(std::fabs(x) <= std::numeric_limits<float>::max())) {
-                    fail(e, "a coordinate out of range after the transforms");
+                    // The transform named is the one the file gives (the element's and its
+                    // groups', the viewBox's included), not the host's flip into artwork.
+                    const std::optional<Matrix> toPage = frame_.toArtwork().inverse();
+                    const Matrix given = toPage ? *toPage * transformed : transformed;
+                    fail(e, "a coordinate out of range: " + shortNumber(x) +
+                                (given.identity() ? std::string(" with no transform")
+                                                  : " after the transform " + matrixText(given)) +
+                                ", beyond the 3.4e+38 the filters' single precision holds");
                 }
             }
         }
@@ -279,7 +314,7 @@ Node Importer::shape(pugi::xml_node e, const std::string& local, const Computed&
                      &sheet_, local);
     // What the exporter compares the geometry with, to keep the element as it is when it has
     // not changed.
-    GeometryKey key(ctm * own, {frame_.width, frame_.height});
+    GeometryKey key(transformed, {frame_.width, frame_.height});
     for (const Subpath& sp : subpaths) key.add(sp.segments, sp.closed);
     Node node;
     Art& a = *node.art;

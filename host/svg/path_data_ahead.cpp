@@ -67,7 +67,7 @@ void PathDataAhead::read(std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
         Parsed& r = results_[i];
         r.text = data_[i];
-        r.ok = parsePathData(r.text, r.subpaths, &r.error);
+        r.ok = parsePathData(r.text, r.subpaths, &r.error, &r.errorAt);
     }
 }
 

@@ -48,7 +48,8 @@ class PathDataAhead {
         std::string_view text;  // the value read
         bool ok = false;
         std::vector<Subpath> subpaths;
-        std::string error;
+        std::string error;        // what is wrong, when not ok
+        std::size_t errorAt = 0;  // where, as an offset into text
     };
     std::optional<Parsed> take(const char* d);
 
