@@ -429,25 +429,42 @@ TEST(HostileInput, StateFileFolderIsRefusedBeforeTheRun) {
 
 // A block the filter cannot run on (values its dialog never sets: NaN, infinities, counts
 // far past their limits) fails the run at once: the error dialog's message and code are
-// printed, nothing is written, the state file stays as it was.
+// printed, then what the host sees in the block; nothing is written, the state file stays
+// as it was.
 TEST(HostileInput, FailedRunIsReportedAsFailed) {
     KeptRun kept;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> blocks = {
-        {"rotate NaN", kept.with(kRotate, nan)},
-        {"shiftH NaN", kept.with(kShiftH, nan)},
-        {"shiftH infinite", kept.with(kShiftH, -inf)},
-        {"patternRun huge", kept.with(kPatternRun, std::int32_t{INT32_MAX})},
-        {"patternSkip negative", kept.with(kPatternSkip, std::int32_t{-100000})},
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> block;
+        const char* seen;
+    } cases[] = {
+        {"rotate NaN", kept.with(kRotate, nan),
+         "field 6 (bytes 24 to 27) holds nan as a real, 2143289344 as a count"},
+        {"shiftH NaN", kept.with(kShiftH, nan), "field 15 (bytes 60 to 63) holds nan"},
+        {"shiftH infinite", kept.with(kShiftH, -inf), "field 15 (bytes 60 to 63) holds -inf"},
+        {"patternRun huge", kept.with(kPatternRun, std::int32_t{INT32_MAX}),
+         "field 5 (bytes 20 to 23) holds nan as a real, 2147483647 as a count"},
+        {"patternSkip negative", kept.with(kPatternSkip, std::int32_t{-100000}),
+         "field 3 (bytes 12 to 15) holds nan as a real, -100000 as a count"},
+        {"patternSkip past its limit", kept.with(kPatternSkip, std::int32_t{100000}),
+         "a count in them lies outside its field's limits"},
     };
-    for (const auto& [what, block] : blocks) {
+    for (const auto& [what, block, seen] : cases) {
         kept.write(block);
         const std::string before = slurp(kept.state);
         const auto started = std::chrono::steady_clock::now();
         const Outcome run = kept.last();
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << what;
-        EXPECT_TRUE(refusedWith(run, {"Plug-in Error", "(code PARM)"})) << what;
+        const auto lines = run.errLines();
+        ASSERT_EQ(lines.size(), 2u) << describe(run);
+        EXPECT_NE(lines[0].find("Plug-in Error"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("(code PARM)"), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[1].rfind("qvhost: angulon: the kept parameters cannot run: ", 0), 0u)
+            << lines[1];
+        EXPECT_NE(lines[1].find(seen), std::string::npos) << lines[1];
+        EXPECT_EQ(run.status, 1) << what;
         EXPECT_FALSE(fs::exists(kept.tmp / "o.svg")) << what;
         EXPECT_EQ(slurp(kept.state), before) << what;
     }
@@ -801,6 +818,10 @@ TEST(CarelessUse, AFailedPreviewIsNotKeptAsTheResult) {
     EXPECT_EQ(run.status, 1) << describe(run);
     EXPECT_NE(run.err.find("the preview failed"), std::string::npos) << describe(run);
     EXPECT_NE(run.err.find("(code NaN!)"), std::string::npos) << describe(run);
+    // The host names the art the value was for.
+    EXPECT_NE(run.err.find("qvhost: puffora: <rect id=\"background\"> was given a coordinate of"),
+              std::string::npos)
+        << describe(run);
     EXPECT_FALSE(fs::exists(tmp / "on.svg"));
 }
 

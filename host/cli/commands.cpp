@@ -310,8 +310,12 @@ int applyFilter(const CommonOptions& options, const ApplyOptions& apply) {
         sys::endProcessNow(0);
         return 0;
     }
-    // The plug-in's error dialog (printed above) is the one line that says why.
-    if (outcome.reportedByPlugin()) return kExitFailed;
+    // The plug-in's error dialog (printed above) says why, and the host adds what it saw.
+    if (outcome.reportedByPlugin()) {
+        if (!outcome.detail.empty())
+            std::cerr << "qvhost: " << apply.plugin << ": " << outcome.detail << "\n";
+        return kExitFailed;
+    }
     throwApplyFailure(outcome.stage, failureLine(outcome, apply));
 }
 

@@ -109,6 +109,14 @@ class HostServices {
     void noteRedraw() { ++redraws_; }
     int redrawCount() const { return redraws_; }
 
+    // --- Refusals ----------------------------------------------------------------------
+    // What the last call refused for a value that is not finite was about ("<path
+    // id="p3"> was given a coordinate that is not a number"), for the message of the run
+    // that failed with it; empty after clearRefusal until the next such refusal.
+    void noteRefusal(std::string why) { refusal_ = std::move(why); }
+    const std::string& refusal() const { return refusal_; }
+    void clearRefusal() { refusal_.clear(); }
+
     // --- Binding for the suite functions -----------------------------------------------
     class Scope {
       public:
@@ -138,6 +146,7 @@ class HostServices {
     std::size_t liveHandles_ = 0;
     std::unordered_map<void*, std::unique_ptr<std::max_align_t[]>> blocks_;
     DocumentView view_;
+    std::string refusal_;
     int redraws_ = 0;
 };
 

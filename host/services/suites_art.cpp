@@ -51,6 +51,23 @@ std::int16_t visibleType(ArtType t) {
                                : static_cast<std::int16_t>(t);
 }
 
+// Refuses a value that is not finite, noting for the run's message which art it was for.
+QvErr refuseNotFinite(const Target& t, const std::string& what) {
+    if (HostServices* hs = HostServices::current()) {
+        const std::string art =
+            t.art ? std::string(t.art->svgId.empty()
+                                    ? "a path the filter made"
+                                    : "<" + t.art->svgElement + " id=\"" + t.art->svgId + "\">")
+                  : std::string("art");
+        hs->noteRefusal(art + " was given " + what);
+    }
+    return kQvNotFiniteErr;
+}
+
+std::string valueText(double v) {
+    return std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf";
+}
+
 bool finite(QvRealPoint p) {
     return std::isfinite(p.h) && std::isfinite(p.v);
 }
@@ -266,7 +283,12 @@ QvErr QV_API SetPathSegments(QvArtHandle path, int16_t first, int16_t count,
         if (end > kMaxSegments) return kQvTooManySegmentsErr;
         for (int i = 0; i < count; ++i) {
             const QvPathSegment& s = segments[i];
-            if (!finite(s.p) || !finite(s.in) || !finite(s.out)) return kQvNotFiniteErr;
+            for (const QvRealPoint& q : {s.p, s.in, s.out}) {
+                if (finite(q)) continue;
+                return refuseNotFinite(t, "a coordinate of " +
+                                              valueText(std::isfinite(q.h) ? q.v : q.h) +
+                                              " in segment " + std::to_string(first + i));
+            }
         }
         Art& a = t.doc->modify(t.id);
         // Writing at or past the end grows the path (with zero segments in any gap).
@@ -434,7 +456,8 @@ QvErr QV_API SetOpacity(QvArtHandle art, QvReal opacity) {
     return guarded([&]() -> QvErr {
         Target t = resolve(art, true);
         if (t.err) return t.err;
-        if (!std::isfinite(opacity)) return kQvNotFiniteErr;
+        if (!std::isfinite(opacity))
+            return refuseNotFinite(t, "an opacity of " + valueText(opacity));
         if (opacity < 0 || opacity > 1) return kQvRangeErr;
         const double value = keep(t.art->opacity, opacity);
         if (value != t.art->opacity) t.doc->modify(t.id).opacity = value;

@@ -1,6 +1,9 @@
 #include "apply.h"
 
+#include <cstdint>
+#include <cstring>
 #include <exception>
+#include <span>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -107,6 +110,25 @@ std::unique_ptr<PluginModule> openModule(const PluginChoice& choice,
 }
 
 // One run of the operation, step by step.
+// What the host can see of a kept block the filter refused: the first 32-bit field holding
+// the bits of a real that is not finite. The block's layout is the plug-in's: the field is
+// named by its number, and its bits read both ways, since as an integer they are a count
+// far outside any limit. A count outside its limits alone the host cannot tell apart.
+std::string keptBlockFault(std::span<const std::uint8_t> bytes) {
+    for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, bytes.data() + at, 4);
+        if ((bits & 0x7f800000u) != 0x7f800000u) continue;
+        std::int32_t count = 0;
+        std::memcpy(&count, &bits, 4);
+        const char* real = (bits & 0x007fffffu) != 0 ? "nan" : (bits >> 31) ? "-inf" : "inf";
+        return "field " + std::to_string(at / 4) + " (bytes " + std::to_string(at) + " to " +
+               std::to_string(at + 3) + ") holds " + real + " as a real, " + std::to_string(count) +
+               " as a count";
+    }
+    return "a count in them lies outside its field's limits";
+}
+
 class ApplyOperation {
   public:
     explicit ApplyOperation(ApplyRequest request) : request_(std::move(request)) {}
@@ -199,6 +221,7 @@ class ApplyOperation {
 
     void runFilter() {
         session_->restoreParameters(state_);
+        session_->hostServices().clearRefusal();
         Invocation run;
         if (request_.repeat) {
             if (!filter_->parameters)
@@ -233,17 +256,27 @@ class ApplyOperation {
 
     // Why the filter failed, for a user.
     StepFailure failureOf(const Invocation& run) {
-        if (!run.message.empty()) return {Stage::Dialog, run.message};
+        // What the host saw of the failure, beyond the code: the art a value that is not
+        // finite was meant for, or what a refused kept block holds.
+        const std::string& refusal = session_->hostServices().refusal();
+        if (run.code == kQvNotFiniteErr && !refusal.empty()) {
+            outcome_.detail = refusal;
+        } else if (run.code == kQvBadParameterErr && request_.repeat) {
+            if (auto bytes = session_->parameterBytes(*filter_))
+                outcome_.detail = "the kept parameters cannot run: " + keptBlockFault(*bytes);
+        }
+        const std::string seen = outcome_.detail.empty() ? "" : "; " + outcome_.detail;
+        if (!run.message.empty()) return {Stage::Dialog, run.message + seen};
         const std::string& title = filter_->title;
         if (run.code == kQvSuiteNotFoundErr)
             return {Stage::Run,
                     title + ": a host suite it needs is missing (" + describeCode(run.code) + ")"};
         const auto shown = adm::errorDialogsOf(session_->dialogs().shown());
         if (!shown.empty())
-            return {Stage::Run,
-                    title + ": " + shown.back().message + " (code " + shown.back().code + ")"};
+            return {Stage::Run, title + ": " + shown.back().message + " (code " +
+                                    shown.back().code + ")" + seen};
         return {Stage::Run,
-                title + ": " + run.selector + " failed with code " + describeCode(run.code)};
+                title + ": " + run.selector + " failed with code " + describeCode(run.code) + seen};
     }
 
     void save() {

@@ -113,6 +113,9 @@ struct ApplyOutcome {
     ArtChanges changes;      // what an applied run changed
     doc::Document document;  // after the run (as opened unless applied); empty if not opened
     std::vector<std::filesystem::path> written;  // the files written, in order
+    // What the host saw of a failed run beyond its code (the art a value that is not finite
+    // was meant for, what a refused kept block holds); also at the end of `message`.
+    std::string detail;
     // Lines for the user that did not stop the operation: plug-in folder entries skipped.
     std::vector<std::string> warnings;
 
