@@ -361,9 +361,11 @@ TEST(PathData, ReadAheadOnThreadsMatchesReadingEachPath) {
                 EXPECT_EQ(parsed->text, std::string_view(d));
                 std::vector<Subpath> alone;
                 std::string error;
-                const bool ok = svg::parsePathData(d, alone, &error);
+                std::size_t errorAt = 0;
+                const bool ok = svg::parsePathData(d, alone, &error, &errorAt);
                 EXPECT_EQ(parsed->ok, ok) << d;
                 EXPECT_EQ(parsed->error, error) << d;
+                EXPECT_EQ(parsed->errorAt, errorAt) << d;
                 ASSERT_EQ(parsed->subpaths.size(), alone.size()) << d;
                 for (std::size_t k = 0; k < alone.size(); ++k)
                     EXPECT_EQ(parsed->subpaths[k].segments, alone[k].segments) << d;

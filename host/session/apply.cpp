@@ -12,6 +12,7 @@
 #include "host/dialogs/manager.h"
 #include "host/svg/svg.h"
 #include "host_services.h"
+#include "kept_element.h"
 #include "output_files.h"
 #include "plugin_adapter.h"
 #include "plugin_folder.h"
@@ -208,7 +209,8 @@ class ApplyOperation {
     void selectArt() {
         doc::Document& document = session_->document();
         if (!request_.keepSelection)
-            selectOnly(document, chooseArt(document, request_.select, documentName()));
+            selectOnly(document,
+                       chooseArt(document, request_.select, documentName(), keptElementWhy));
         if (!session_->menuItemEnabled(*filter_))
             throw StepFailure(
                 Stage::Selection,

@@ -1,10 +1,5 @@
 #include "selection.h"
 
-#include <algorithm>
-#include <iterator>
-
-#include <pugixml.hpp>
-
 namespace qv::host {
 
 namespace {
@@ -17,57 +12,6 @@ doc::ArtId findBySvgId(const doc::Document& document, std::string_view name) {
     for (doc::ArtId id : document.walk(document.root()))
         if (document.find(id)->svgId == name) return id;
     return doc::kNoArt;
-}
-
-std::string_view localName(std::string_view qualified) {
-    const auto colon = qualified.find(':');
-    return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
-}
-
-// Elements that are never drawn where they stand: their content is drawn, if at all, by
-// whatever refers to it.
-bool isDefinition(std::string_view local) {
-    static constexpr std::string_view kinds[] = {"defs",   "clipPath",       "mask",
-                                                 "symbol", "pattern",        "marker",
-                                                 "filter", "linearGradient", "radialGradient"};
-    return std::find(std::begin(kinds), std::end(kinds), local) != std::end(kinds);
-}
-
-// Why an id that is not art of the document still names an element of the file: the art
-// the host keeps as it is (definitions, text, images...) holds it. Empty when no such
-// element exists. Only called for a refusal, so the kept XML is parsed here.
-std::string whyNotArt(const doc::Document& document, std::string_view name) {
-    for (doc::ArtId id : document.walk(document.root())) {
-        const doc::Art& art = *document.find(id);
-        if (art.opaqueXml.empty()) continue;
-        pugi::xml_document fragment;
-        if (!fragment.load_buffer(art.opaqueXml.data(), art.opaqueXml.size(),
-                                  pugi::parse_default | pugi::parse_fragment))
-            continue;
-        const pugi::xml_node found = fragment.find_node([&](pugi::xml_node n) {
-            return n.type() == pugi::node_element && n.attribute("id").value() == name;
-        });
-        if (!found) continue;
-        const std::string self(localName(found.name()));
-        for (pugi::xml_node up = found; up && up.type() == pugi::node_element; up = up.parent()) {
-            const std::string_view local = localName(up.name());
-            if (!isDefinition(local)) continue;
-            const std::string what =
-                up == found ? "is a <" + self + ">"
-                            : "is a <" + self + "> inside <" + std::string(local) + ">";
-            return what + ", a definition that is not drawn by itself, so it is not selectable art";
-        }
-        const pugi::xml_node top = [&] {
-            pugi::xml_node n = found;
-            while (n.parent() && n.parent().type() == pugi::node_element) n = n.parent();
-            return n;
-        }();
-        if (top == found)
-            return "is a <" + self + ">, which the host keeps as it is: not selectable art";
-        return "is a <" + self + "> inside <" + std::string(localName(top.name())) +
-               ">, which the host keeps as it is: not selectable art";
-    }
-    return {};
 }
 
 }  // namespace
@@ -88,14 +32,14 @@ std::vector<doc::ArtId> selectablePaths(const doc::Document& document, doc::ArtI
 
 std::vector<doc::ArtId> chooseArt(const doc::Document& document,
                                   const std::optional<std::vector<std::string>>& ids,
-                                  std::string_view documentName) {
+                                  std::string_view documentName, const WhyNotArt& whyNotArt) {
     if (!ids) return selectablePaths(document, document.root());
     const std::string where(documentName);
     std::vector<doc::ArtId> chosen;
     for (const std::string& name : *ids) {
         const doc::ArtId target = findBySvgId(document, name);
         if (target == doc::kNoArt) {
-            const std::string why = whyNotArt(document, name);
+            const std::string why = whyNotArt ? whyNotArt(document, name) : std::string();
             if (!why.empty()) throw SelectionError(where + ": '" + name + "' " + why);
             throw SelectionError(where + " has no element with id '" + name + "'");
         }

@@ -2,6 +2,7 @@
 // or the art named by SVG ids.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -29,9 +30,12 @@ std::vector<doc::ArtId> selectablePaths(const doc::Document& document, doc::ArtI
 // names nothing, art on a locked or hidden layer, a group or layer without such a path,
 // or art of another kind (text, images...). `documentName` names the document in messages
 // ("'in.svg'").
+// `whyNotArt`, when given, tells why an id that names no art still names an element of
+// the file (see keptElementWhy), for the message.
+using WhyNotArt = std::function<std::string(const doc::Document&, std::string_view id)>;
 std::vector<doc::ArtId> chooseArt(const doc::Document& document,
                                   const std::optional<std::vector<std::string>>& ids,
-                                  std::string_view documentName);
+                                  std::string_view documentName, const WhyNotArt& whyNotArt = {});
 
 // Makes `chosen` the document's selection: everything else is deselected.
 void selectOnly(doc::Document& document, std::span<const doc::ArtId> chosen);

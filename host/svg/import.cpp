@@ -89,7 +89,7 @@ std::string shortNumber(double x) {
     return text;
 }
 
-std::string matrixText(const Matrix& m) {
+std::string matrixForMessage(const Matrix& m) {
     return "matrix(" + shortNumber(m.a) + " " + shortNumber(m.b) + " " + shortNumber(m.c) + " " +
            shortNumber(m.d) + " " + shortNumber(m.e) + " " + shortNumber(m.f) + ")";
 }
@@ -298,8 +298,9 @@ Node Importer::shape(pugi::xml_node e, const std::string& local, const Computed&
                     const std::optional<Matrix> toPage = frame_.toArtwork().inverse();
                     const Matrix given = toPage ? *toPage * transformed : transformed;
                     fail(e, "a coordinate out of range: " + shortNumber(x) +
-                                (given.identity() ? std::string(" with no transform")
-                                                  : " after the transform " + matrixText(given)) +
+                                (given.identity()
+                                     ? std::string(" with no transform")
+                                     : " after the transform " + matrixForMessage(given)) +
                                 ", beyond the 3.4e+38 the filters' single precision holds");
                 }
             }
