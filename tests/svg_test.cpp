@@ -16,6 +16,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -1406,6 +1407,91 @@ TEST(Export, EnvelopesAndSymbolsAreRestored) {
     auto again = svg::exportSvgText(e);
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *text);
+}
+
+// Path data that makes up most of a file is kept as a view into the text the file was read
+// into, which the document keeps alive; in a file of mostly other content each path keeps a
+// copy of its data, so that the text can go. Either way, the data of an unchanged path is
+// written back as it was read, in its place among the attributes: from copies of the document
+// that outlive the one read, after a change of style, and after a change undone; changed
+// geometry is written anew. Envelopes and symbols made of such paths save again unchanged.
+TEST(Export, PathDataKeptFromTheFileIsWrittenBackInItsPlace) {
+    TempDir tmp;
+    const auto data = [](int i) {
+        const std::string n = std::to_string(10 + i);
+        return "M " + n + ",10 C 20," + n + " 30,20 30.5," + n + " C 30,40 20,40.25 " + n +
+               ",30 C 5,25 5.125,15 " + n + ",12.75 Z";
+    };
+    const auto element = [&](int i, const std::string& fill) {
+        return "id=\"p" + std::to_string(i) + "\" d=\"" + data(i) + "\" style=\"fill:" + fill;
+    };
+    constexpr int kPaths = 60;
+    struct Case {
+        const char* what;
+        std::string filler;  // other content before the paths
+        bool fromFile;
+        bool byView;  // the text is kept for the path data
+    };
+    const Case cases[] = {
+        {"mostly path data, from text", "", false, true},
+        {"mostly path data, from a file", "", true, true},
+        {"mostly a description, from text", "<desc>" + std::string(20000, 'x') + "</desc>", false,
+         false},
+        {"mostly a description, from a file", "<desc>" + std::string(20000, 'x') + "</desc>", true,
+         false},
+    };
+    for (const Case& c : cases) {
+        std::string body = c.filler;
+        for (int i = 0; i < kPaths; ++i) body += "<path " + element(i, "#00ff00") + "\"/>";
+        const std::string file = wrap(body, "viewBox=\"0 0 1000 1000\"");
+        std::optional<doc::Document> kept;
+        {
+            std::optional<doc::Document> read;
+            if (c.fromFile) {
+                { std::ofstream(tmp / "in.svg", std::ios::binary) << file; }
+                auto r = svg::importSvg(tmp / "in.svg");
+                ASSERT_TRUE(r) << r.error().message;
+                read = std::move(*r);
+                fs::remove(tmp / "in.svg");
+            } else {
+                read = load(file);
+            }
+            EXPECT_EQ(byId(*read, "p0")->svgPathData.held(), c.byView) << c.what;
+            kept = *read;
+        }
+        doc::Document& d = *kept;
+        auto saved = svg::exportSvgText(d);
+        ASSERT_TRUE(saved) << c.what;
+        for (int i = 0; i < kPaths; ++i)
+            EXPECT_NE(saved->find(element(i, "#00ff00")), std::string::npos) << c.what << ", " << i;
+
+        d.begin();
+        d.modify(byId(d, "p1")->id).style.fill = doc::Color{5, {0, 0, 1, 0}, {}};
+        d.modify(byId(d, "p2")->id).segments[1].p.h += 0.5;
+        d.commit();
+        auto changed = svg::exportSvgText(d);
+        ASSERT_TRUE(changed) << c.what;
+        EXPECT_NE(changed->find(element(1, "#0000ff")), std::string::npos) << c.what;
+        EXPECT_EQ(changed->find(data(2)), std::string::npos) << c.what;
+        EXPECT_NE(changed->find("id=\"p2\" d=\"M "), std::string::npos) << c.what;
+        const auto reread = load(*changed);
+        EXPECT_EQ(byId(reread, "p2")->segments, byId(d, "p2")->segments) << c.what;
+        ASSERT_TRUE(d.undo());
+        EXPECT_EQ(*svg::exportSvgText(d), *saved) << c.what;
+
+        const ArtId arr[] = {byId(d, "p3")->id, byId(d, "p4")->id};
+        ArtId env = doc::kNoArt;
+        doc::Warp w;
+        w.style = 7;
+        w.bend = 0.5;
+        ASSERT_EQ(d.makeEnvelope(arr, byId(d, "p5")->id, w, env), 0) << c.what;
+        d.addSymbol(d.copyAsSymbol(byId(d, "p6")->id, "Sym"));
+        auto withEnvelope = svg::exportSvgText(d);
+        ASSERT_TRUE(withEnvelope) << c.what;
+        auto again = svg::exportSvgText(load(*withEnvelope));
+        ASSERT_TRUE(again) << c.what;
+        EXPECT_EQ(*again, *withEnvelope) << c.what;
+    }
 }
 
 // --- Real-world files --------------------------------------------------------------------

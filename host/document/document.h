@@ -26,6 +26,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -193,6 +194,29 @@ class Shared {
     std::shared_ptr<const T> value_;  // null: the empty value
 };
 
+// Text that a file's reader kept from the file without copying it: a view into the buffer the
+// file was read into, which every copy shares and which lives as long as any of them. A large
+// drawing's path data is most of its file; held this way, it is held once. Equality compares
+// the text.
+class SourceText {
+  public:
+    SourceText() = default;
+    // `text` lies in the buffer `owner` keeps alive.
+    SourceText(std::shared_ptr<const char> owner, std::string_view text)
+        : owner_(std::move(owner)), text_(text) {}
+
+    std::string_view view() const { return text_; }
+    bool held() const { return owner_ != nullptr; }
+
+    friend bool operator==(const SourceText& a, const SourceText& b) {
+        return a.held() == b.held() && a.text_ == b.text_;
+    }
+
+  private:
+    std::shared_ptr<const char> owner_;  // null: no text kept
+    std::string_view text_;
+};
+
 // A fingerprint that the reader of a file keeps of what it read into an art object (the SVG
 // reader: of the geometry the art's kept attributes gave), so that the writer can tell the
 // art unchanged without reading it again: a writer that finds the art's geometry now has the
@@ -242,6 +266,9 @@ struct Art {
     std::string svgId;
     Shared<std::vector<std::pair<std::string, std::string>>> svgAttributes;
     std::string opaqueXml;
+    // A path element's data as read, kept out of svgAttributes, whose "d" entry then holds
+    // an empty value in the attribute's place.
+    SourceText svgPathData;
     ReadKey svgReadKey;  // of the geometry svgAttributes gave when the file was read
 
     friend bool operator==(const Art&, const Art&) = default;

@@ -90,22 +90,27 @@ bool sameGeometry(const std::vector<Subpath>& a, std::span<const HeldSubpath> b)
 // later ones, a closing command and the recorded end handles change neither), so a changed
 // path is told from an unchanged one without reading all its data again; equal starts leave
 // the answer to the whole comparison.
-bool startDiffers(std::string_view element, const Attributes& attrs, const Matrix& toArtwork,
+bool startDiffers(std::string_view element, const Attributes& attrs,
+                  std::optional<std::string_view> pathData, const Matrix& toArtwork,
                   std::span<const HeldSubpath> current) {
     if (localName(element) != "path" || current.empty() || current.front().segments->empty())
         return false;
-    const std::string* d = findAttribute(attrs, "d");
-    if (!d) return false;
+    if (!pathData) {
+        const std::string* own = findAttribute(attrs, "d");
+        if (!own) return false;
+        pathData = *own;
+    }
+    const std::string_view d = *pathData;
     // The data up to its third command letter ('e' and 'E' belong to numbers).
     std::size_t end = 0;
     int commands = 0;
-    for (; end < d->size(); ++end) {
-        const char c = (*d)[end];
+    for (; end < d.size(); ++end) {
+        const char c = d[end];
         if (isAsciiLetter(c) && c != 'e' && c != 'E' && ++commands == 3) break;
     }
-    if (end == d->size()) return false;  // short data: the whole comparison is as quick
+    if (end == d.size()) return false;  // short data: the whole comparison is as quick
     thread_local std::vector<Subpath> read;
-    if (!parsePathData(std::string_view(*d).substr(0, end), read, nullptr) || read.empty() ||
+    if (!parsePathData(d.substr(0, end), read, nullptr) || read.empty() ||
         read.front().segments.size() < 2) {
         return false;
     }
@@ -434,9 +439,10 @@ bool Exporter::unchangedGeometry(const Art& a, std::span<const HeldSubpath> curr
     GeometryKey key(toArtwork, viewport);
     for (const HeldSubpath& sp : current) key.add(*sp.segments, sp.closed);
     std::vector<Subpath> read;
+    const std::optional<std::string_view> data = keptPathData(a);
     return a.svgReadKey.same(key.result()) ||
-           (!startDiffers(a.svgElement, kept, toArtwork, current) &&
-            shapeGeometry(a.svgElement, kept, toArtwork, viewport, read, nullptr) &&
+           (!startDiffers(a.svgElement, kept, data, toArtwork, current) &&
+            shapeGeometry(a.svgElement, kept, toArtwork, viewport, read, nullptr, data) &&
             sameGeometry(read, current));
 }
 
@@ -569,7 +575,9 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
         Matrix written;
         if (!elementTransform(*attrs, written, nullptr)) written = Matrix{};
         std::vector<Subpath> back;
-        if (shapeGeometry(local, *attrs, ctm * written, viewport, back, nullptr)) {
+        // Unchanged geometry keeps the data as read (out of line where the art holds it so).
+        if (shapeGeometry(local, *attrs, ctm * written, viewport, back, nullptr,
+                          unchanged ? keptPathData(a) : std::nullopt)) {
             readBack_[&a] = std::move(back);
         }
     }
@@ -577,11 +585,17 @@ void Exporter::writePath(const Art& a, const Lookup& find, const Computed& ctx, 
     // The new path data has its place kept until its batch is formatted.
     const bool dataLater = !unchanged && deferData;
     std::optional<Markup::Hole> dataHole;
+    // Unchanged data the art keeps out of line is written in the place of its "d".
+    std::optional<std::string_view> keptData = unchanged ? keptPathData(a) : std::nullopt;
     for (const auto& [key, value] : *attrs) {
-        if (dataLater && !dataHole && key == "d")
+        if (dataLater && !dataHole && key == "d") {
             dataHole = markup_.attributeHole(key);
-        else
+        } else if (keptData && key == "d") {
+            markup_.attribute(key, *keptData);
+            keptData.reset();
+        } else {
             markup_.attribute(key, value);
+        }
     }
     if (opt_.artKeys) markup_.attribute("data-qv-art", std::to_string(a.id));
     if (!a.opaqueXml.empty()) writeKept(a);

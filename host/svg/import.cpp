@@ -109,9 +109,10 @@ std::size_t contentCount(pugi::xml_node parent) {
 
 class Importer {
   public:
-    // `text`: the buffer the parse tree was read in place from.
-    Importer(const std::string& name, const LineIndex& lines, std::string_view text)
-        : name_(name), lines_(lines), text_(text) {}
+    // `text`: the buffer the parse tree was read in place from, which `owner` keeps alive.
+    Importer(const std::string& name, const LineIndex& lines, std::string_view text,
+             std::shared_ptr<const char> owner)
+        : name_(name), lines_(lines), text_(text), owner_(std::move(owner)) {}
 
     Document run(pugi::xml_document& xml);
 
@@ -119,20 +120,35 @@ class Importer {
     [[noreturn]] void fail(pugi::xml_node node, const std::string& what) const;
     std::string describe(pugi::xml_node node) const;
 
-    // `known`: a value whose length was measured already (path data read ahead), copied
-    // without measuring it again.
-    static Attributes attributesOf(pugi::xml_node e, std::string_view known = {}) {
+    // `outOfLine`: a value that stays in the file's buffer (path data read ahead), which the
+    // art keeps by view: its entry holds an empty value in its place.
+    static Attributes attributesOf(pugi::xml_node e, std::string_view outOfLine = {}) {
         Attributes a;
         a.reserve(
             static_cast<std::size_t>(std::distance(e.attributes_begin(), e.attributes_end())));
         for (pugi::xml_attribute at : e.attributes()) {
             const char* value = at.value();
-            if (value == known.data())
-                a.emplace_back(at.name(), known);
+            if (value == outOfLine.data())
+                a.emplace_back(at.name(), std::string());
             else
                 a.emplace_back(at.name(), value);
         }
         return a;
+    }
+    // Puts path data kept by view back into the art's attributes as a copy of its own.
+    static void copyPathDataIn(Art& a) {
+        const std::string_view data = a.svgPathData.view();
+        a.svgAttributes = [&] {
+            Attributes attrs = *a.svgAttributes;
+            for (auto& [key, value] : attrs) {
+                if (key == "d") {
+                    value.assign(data);
+                    break;
+                }
+            }
+            return attrs;
+        }();
+        a.svgPathData = {};
     }
     // The prefixes in scope inside `e`: `outer` itself (no copy) when `e` declares none.
     static const Scope& scopeIn(pugi::xml_node e, const Scope& outer, std::optional<Scope>& own) {
@@ -190,6 +206,8 @@ class Importer {
     std::string name_;
     const LineIndex& lines_;
     std::string_view text_;
+    std::shared_ptr<const char> owner_;
+    std::size_t viewBytes_ = 0;  // of path data the art keeps by view into text_
     Frame frame_;
     // Ids whose last element so far is a gradient (true), or was one before another
     // element took the id (false).
@@ -322,6 +340,10 @@ Node Importer::shape(pugi::xml_node e, const std::string& local, const Computed&
     a.svgElement = e.name();
     a.svgId = e.attribute("id").value();
     a.svgAttributes = std::move(attrs);
+    if (ahead) {
+        a.svgPathData = doc::SourceText(owner_, ahead->text);
+        viewBytes_ += ahead->text.size();
+    }
     a.svgReadKey = key.result();
     a.style = c.style;
     a.opacity = c.opacity;
@@ -550,6 +572,15 @@ Document Importer::run(pugi::xml_document& xml) {
         if (l.art->svgElement.empty()) std::reverse(l.kids.begin(), l.kids.end());
     }
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) transfer(doc, doc.root(), *it);
+    // The buffer is kept for the path data when that is most of it; where it is not (a file
+    // of images or text with a few paths), the paths' data is copied and the buffer goes.
+    if (viewBytes_ > 0 && viewBytes_ < text_.size() / 2) {
+        for (ArtId id : doc.walk(doc.root()))
+            if (doc.find(id)->svgPathData.held()) copyPathDataIn(doc.modify(id));
+        for (doc::Symbol& symbol : doc.symbols)
+            for (Art& a : symbol.art)
+                if (a.svgPathData.held()) copyPathDataIn(a);
+    }
 
     doc.svgRootAttributes = std::move(rootAttrs);
     // The rest of the file (declaration, doctype, comments around the root) with the root
@@ -659,8 +690,10 @@ std::optional<std::string> topLevelFault(const pugi::xml_document& xml, const Li
     return std::nullopt;
 }
 
-// Parses `text` in place: the parse tree points into it, so the file is held once.
-Result<Document> importXml(char* data, std::size_t size, const std::string& name) {
+// Parses `text` in place: the parse tree points into it, so the file is held once. The document
+// may keep views into it, sharing `owner`, which keeps it alive.
+Result<Document> importXml(char* data, std::size_t size, const std::shared_ptr<const char>& owner,
+                           const std::string& name) {
     const std::string_view text(data, size);
     const LineIndex lines(text);
     // The parser checks neither UTF-8 nor which characters the text holds: what XML does
@@ -694,7 +727,7 @@ Result<Document> importXml(char* data, std::size_t size, const std::string& name
         if (auto failure = resolveReferences(xml, text.size(), lines, name)) return Error{*failure};
     }
     try {
-        Importer imp(name, lines, text);
+        Importer imp(name, lines, text, owner);
         return imp.run(xml);
     } catch (const Failure& f) {
         return Error{f.message};
@@ -702,12 +735,15 @@ Result<Document> importXml(char* data, std::size_t size, const std::string& name
 }
 
 // A gzip-compressed drawing (.svgz) is unpacked first.
-Result<Document> importBuffer(char* data, std::size_t size, const std::string& name) {
-    if (!isGzip({data, size})) return importXml(data, size, name);
+Result<Document> importBuffer(char* data, std::size_t size,
+                              const std::shared_ptr<const char>& owner, const std::string& name) {
+    if (!isGzip({data, size})) return importXml(data, size, owner, name);
     std::string error;
     std::optional<std::string> text = gunzip({data, size}, error);
     if (!text) return Error{name + ": cannot read the gzip-compressed drawing: " + error};
-    return importXml(text->data(), text->size(), name);
+    auto unpacked = std::make_shared<std::string>(std::move(*text));
+    return importXml(unpacked->data(), unpacked->size(),
+                     std::shared_ptr<const char>(unpacked, unpacked->data()), name);
 }
 
 // Room for a file's text, not cleared. A large one starts on a boundary of 2 MB and fills
@@ -725,6 +761,8 @@ class FileBuffer {
         data_.reset(static_cast<char*>(p));
     }
     char* get() const { return data_.get(); }
+    // The buffer, shared from here on.
+    std::shared_ptr<const char> share() && { return {data_.release(), Free{}}; }
 
   private:
     struct Free {
@@ -736,8 +774,9 @@ class FileBuffer {
 }  // namespace
 
 Result<Document> importSvgText(const std::string& text, const std::string& name) {
-    std::string buffer = text;
-    return importBuffer(buffer.data(), buffer.size(), name);
+    auto buffer = std::make_shared<std::string>(text);
+    return importBuffer(buffer->data(), buffer->size(),
+                        std::shared_ptr<const char>(buffer, buffer->data()), name);
 }
 
 Result<Document> importSvg(const std::filesystem::path& path) {
@@ -782,7 +821,8 @@ Result<Document> importSvg(const std::filesystem::path& path) {
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
     }
-    return importBuffer(text.get(), used, path.string());
+    char* const data = text.get();
+    return importBuffer(data, used, std::move(text).share(), path.string());
 }
 
 }  // namespace qv::svg

@@ -142,13 +142,16 @@ std::string endsText(const std::vector<Subpath>& subpaths, int decimals) {
 }
 
 bool shapeGeometry(std::string_view qname, const Attributes& attrs, const Matrix& m, Viewport vp,
-                   std::vector<Subpath>& out, std::string* error) {
+                   std::vector<Subpath>& out, std::string* error,
+                   std::optional<std::string_view> pathData) {
     out.clear();
     const std::string l = localName(qname);
     const double diag = std::sqrt((vp.width * vp.width + vp.height * vp.height) / 2);
     if (l == "path") {
-        const std::string* d = findAttribute(attrs, "d");
-        if (d && !parsePathData(*d, out, error)) return false;
+        if (!pathData) {
+            if (const std::string* d = findAttribute(attrs, "d")) pathData = *d;
+        }
+        if (pathData && !parsePathData(*pathData, out, error)) return false;
     } else if (l == "rect") {
         double x, y, w, h, rx, ry;
         if (!length(attrs, "x", vp.width, x, error) || !length(attrs, "y", vp.height, y, error) ||

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,8 +37,16 @@ bool isShapeElement(std::string_view local);  // path, rect, circle, ellipse, li
 struct Viewport {
     double width = 0, height = 0;
 };
+// `pathData`: a path element's data where the attributes hold only its place (the art keeps
+// it out of line, svgPathData); none: the attributes' own "d".
 bool shapeGeometry(std::string_view local, const Attributes& attrs, const Matrix& toArtwork,
-                   Viewport viewport, std::vector<Subpath>& out, std::string* error);
+                   Viewport viewport, std::vector<Subpath>& out, std::string* error,
+                   std::optional<std::string_view> pathData = std::nullopt);
+// The path data an art keeps out of line, none when its attributes hold their own.
+inline std::optional<std::string_view> keptPathData(const doc::Art& a) {
+    if (!a.svgPathData.held()) return std::nullopt;
+    return a.svgPathData.view();
+}
 // Its last step, for subpaths read from the element's own coordinates (a path's data read
 // ahead): the recorded end handles, then the map to artwork coordinates and the corners.
 void placeShapeGeometry(const Attributes& attrs, const Matrix& toArtwork,
