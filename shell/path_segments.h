@@ -14,6 +14,10 @@ typedef struct QvSegmentBuffer {
 // into the buffer until the next read or the release; *count receives the segment count.
 QvErr segmentsRead(QvSegmentBuffer* buffer, QvArtHandle path, QvPathSegment** segments,
                    int16_t* count);
+// The same for a path whose segment count the caller has just read: its first `count`
+// segments (count > 0).
+QvErr segmentsReadCount(QvSegmentBuffer* buffer, QvArtHandle path, int16_t count,
+                        QvPathSegment** segments);
 // Gives the buffer's memory back to the host; the buffer can be used again afterwards.
 void segmentBufferRelease(QvSegmentBuffer* buffer);
 
