@@ -185,6 +185,9 @@ void measure(int32_t kind, const QvPathSegment& seg, int32_t k, const Run& run,
             d[2] = sRealMath->PointLength(&c, &corner);
             return;
         }
+        case 0:  // " Bloat/distortion warp": the plain distances
+            d[0] = lp, d[1] = la, d[2] = lb;
+            return;
         default:
             d[0] = measureOne(kind, seg.p, lp, frame);
             d[1] = measureOne(kind, seg.in, la, frame);
