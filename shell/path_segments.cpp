@@ -56,11 +56,7 @@ void segmentWriterStart(QvSegmentWriter* writer, QvArtHandle path, const QvPathS
     writer->count = 0;
 }
 
-QvErr segmentWriterMark(QvSegmentWriter* writer, int16_t index) {
-    if (writer->count > 0 && index == writer->first + writer->count) {
-        ++writer->count;
-        return kQvNoErr;
-    }
+QvErr segmentWriterRestart(QvSegmentWriter* writer, int16_t index) {
     QvErr error = segmentWriterFlush(writer);
     writer->first = index;
     writer->count = 1;
