@@ -16,6 +16,7 @@
 #include "engine.h"
 
 #include <math.h>
+#include <stdint.h>
 
 #include "api/style.h"
 #include "engine_frame.h"
@@ -70,6 +71,11 @@ struct Run {
     Working current;  // the art's values
     int32_t swatchCount;
     QvRealPoint unionCentre;
+    // The bounds of every entry of the selection list as the union box read them, by
+    // position. A path by itself is not changed before its own step (the steps before it
+    // change other art and add new art), so its step takes its bounds from here instead of
+    // working out the exact curve bounds a second time.
+    QvMemHandle entryBounds;
     QvReal docWidth, docHeight;
     QvSegmentBuffer segments;
 };
@@ -179,6 +185,9 @@ void measure(int32_t kind, const QvPathSegment& seg, int32_t k, const Run& run,
             d[2] = sRealMath->PointLength(&c, &corner);
             return;
         }
+        case 0:  // " Bloat/distortion warp": the plain distances
+            d[0] = lp, d[1] = la, d[2] = lb;
+            return;
         default:
             d[0] = measureOne(kind, seg.p, lp, frame);
             d[1] = measureOne(kind, seg.in, la, frame);
@@ -496,8 +505,9 @@ QvErr finishOverlay(Run& run, QvArtHandle copy) {
 
 // ---- One path -----------------------------------------------------------------------------
 
-// The passes over one path, a path by itself or a member of a compound path.
-QvErr distortPath(Run& run, QvArtHandle path, bool member) {
+// The passes over one path, a path by itself or a member of a compound path. `known` holds
+// the path's bounds when the run has read them already.
+QvErr distortPath(Run& run, QvArtHandle path, bool member, const QvRealRect* known) {
     const PufforaParams& p = *run.params;
     const Working& w = run.current;
     QvErr err = kQvNoErr;
@@ -514,8 +524,12 @@ QvErr distortPath(Run& run, QvArtHandle path, bool member) {
         frame.boxAspect = 1.0f;
         QvRealRect box = {0, 0, 0, 0};
         if (centreReadsBounds(p.centerMode) || p.distortionKind == 5) {
-            err = sArt->GetArtBounds(path, &box);
-            if (err) return err;
+            if (known) {
+                box = *known;
+            } else {
+                err = sArt->GetArtBounds(path, &box);
+                if (err) return err;
+            }
             // A path without height has no aspect: its distances stay as measured.
             if (rectHeight(box) != 0.0f) frame.boxAspect = rectWidth(box) / rectHeight(box);
         }
@@ -550,7 +564,7 @@ QvErr distortPath(Run& run, QvArtHandle path, bool member) {
 
 // ---- The run ------------------------------------------------------------------------------
 
-QvErr distortArt(void* state, QvArtHandle art, int32_t /*position*/) {
+QvErr distortArt(void* state, QvArtHandle art, int32_t position) {
     Run& run = *static_cast<Run*>(state);
     const PufforaParams& p = *run.params;
 
@@ -576,12 +590,14 @@ QvErr distortArt(void* state, QvArtHandle art, int32_t /*position*/) {
         QvArtHandle member = nullptr;
         err = sArt->GetArtFirstChild(art, &member);
         while (err == kQvNoErr && member) {
-            err = distortPath(run, member, true);
+            err = distortPath(run, member, true, nullptr);
             if (err) return err;
             err = sArt->GetArtSibling(member, &member);
         }
     } else {
-        err = distortPath(run, art, false);
+        const QvRealRect* known =
+            run.entryBounds ? static_cast<const QvRealRect*>(*run.entryBounds) + position : nullptr;
+        err = distortPath(run, art, false, known);
     }
     if (err) return err;
 
@@ -597,20 +613,35 @@ QvErr distortArt(void* state, QvArtHandle art, int32_t /*position*/) {
     return kQvNoErr;
 }
 
-// Union centre of the selection's bounds, in list order.
-QvErr unionCentre(QvRealPoint* centre) {
+// Union centre of the selection's bounds, in list order; each entry's bounds are kept in
+// run.entryBounds.
+QvErr unionCentre(Run& run) {
+    const int32_t count = selectionCount();
+    QvRealRect* kept = nullptr;
+    if (count > 0) {
+        if (count > INT32_MAX / static_cast<int32_t>(sizeof(QvRealRect))) return kQvOutOfMemoryErr;
+        QvErr err = sMdMemory->NewHandle(static_cast<int32_t>(count * sizeof(QvRealRect)),
+                                         &run.entryBounds);
+        if (err) return err;
+        if (!run.entryBounds || !*run.entryBounds) {
+            run.entryBounds = nullptr;
+            return kQvOutOfMemoryErr;
+        }
+        kept = static_cast<QvRealRect*>(*run.entryBounds);
+    }
     bool first = true;
     QvRealRect box = {0, 0, 0, 0};
-    for (int32_t i = 0; i < selectionCount(); ++i) {
+    for (int32_t i = 0; i < count; ++i) {
         const QvArtHandle art = selectionArt(i);
         if (!art) continue;
         QvRealRect bounds;
         QvErr err = sArt->GetArtBounds(art, &bounds);
         if (err) return err;
+        kept[i] = bounds;
         box = first ? bounds : rectUnion(box, bounds);
         first = false;
     }
-    *centre = rectCentre(box);
+    run.unionCentre = rectCentre(box);
     return kQvNoErr;
 }
 
@@ -620,7 +651,7 @@ QvErr startRun(void* state, void* block) {
     run.swatchCount = sSwatchList ? sSwatchList->CountSwatches(nullptr) : 0;
     run.base = deriveWorking(*run.params);
     run.current = run.base;
-    QvErr err = unionCentre(&run.unionCentre);
+    QvErr err = unionCentre(run);
     if (err) return err;
     QvDocumentSetup setup = {};
     err = sDocument->GetDocumentSetup(&setup);
@@ -631,7 +662,10 @@ QvErr startRun(void* state, void* block) {
 }
 
 void finishRun(void* state) {
-    segmentBufferRelease(&static_cast<Run*>(state)->segments);
+    Run& run = *static_cast<Run*>(state);
+    segmentBufferRelease(&run.segments);
+    if (run.entryBounds && sMdMemory) sMdMemory->DisposeHandle(run.entryBounds);
+    run.entryBounds = nullptr;
 }
 
 const QvEngineSpec kEngine = {

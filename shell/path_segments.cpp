@@ -13,6 +13,18 @@ QvErr segmentsRead(QvSegmentBuffer* buffer, QvArtHandle path, QvPathSegment** se
     QvErr error = sPath->GetPathSegmentCount(path, &n);
     if (error != kQvNoErr) return error;
     if (n <= 0) return kQvNoErr;
+    error = segmentsReadCount(buffer, path, n, segments);
+    if (error == kQvNoErr) *count = n;
+    return error;
+}
+
+QvErr segmentsReadCount(QvSegmentBuffer* buffer, QvArtHandle path, int16_t n,
+                        QvPathSegment** segments) {
+    QV_REQUIRE_SUITE(sPath);
+    QV_REQUIRE_SUITE(sMdMemory);
+    *segments = nullptr;
+    if (n <= 0) return kQvBadParameterErr;
+    QvErr error = kQvNoErr;
     if (!buffer->handle || buffer->capacity < n) {
         segmentBufferRelease(buffer);
         error =
@@ -28,7 +40,6 @@ QvErr segmentsRead(QvSegmentBuffer* buffer, QvArtHandle path, QvPathSegment** se
     error = sPath->GetPathSegments(path, 0, n, all);
     if (error != kQvNoErr) return error;
     *segments = all;
-    *count = n;
     return kQvNoErr;
 }
 
@@ -45,11 +56,7 @@ void segmentWriterStart(QvSegmentWriter* writer, QvArtHandle path, const QvPathS
     writer->count = 0;
 }
 
-QvErr segmentWriterMark(QvSegmentWriter* writer, int16_t index) {
-    if (writer->count > 0 && index == writer->first + writer->count) {
-        ++writer->count;
-        return kQvNoErr;
-    }
+QvErr segmentWriterRestart(QvSegmentWriter* writer, int16_t index) {
     QvErr error = segmentWriterFlush(writer);
     writer->first = index;
     writer->count = 1;

@@ -14,6 +14,10 @@ typedef struct QvSegmentBuffer {
 // into the buffer until the next read or the release; *count receives the segment count.
 QvErr segmentsRead(QvSegmentBuffer* buffer, QvArtHandle path, QvPathSegment** segments,
                    int16_t* count);
+// The same for a path whose segment count the caller has just read: its first `count`
+// segments (count > 0).
+QvErr segmentsReadCount(QvSegmentBuffer* buffer, QvArtHandle path, int16_t count,
+                        QvPathSegment** segments);
 // Gives the buffer's memory back to the host; the buffer can be used again afterwards.
 void segmentBufferRelease(QvSegmentBuffer* buffer);
 
@@ -27,7 +31,16 @@ typedef struct QvSegmentWriter {
 } QvSegmentWriter;
 
 void segmentWriterStart(QvSegmentWriter* writer, QvArtHandle path, const QvPathSegment* segments);
-// Segment `index` changed; returns the code of a pending run's write.
-QvErr segmentWriterMark(QvSegmentWriter* writer, int16_t index);
 // Writes the pending run.
 QvErr segmentWriterFlush(QvSegmentWriter* writer);
+// Writes the pending run and starts a new one at `index`.
+QvErr segmentWriterRestart(QvSegmentWriter* writer, int16_t index);
+// Segment `index` changed; returns the code of a pending run's write. Inline: the engines
+// mark every segment they change, and most marks only extend the pending run.
+inline QvErr segmentWriterMark(QvSegmentWriter* writer, int16_t index) {
+    if (writer->count > 0 && index == writer->first + writer->count) {
+        ++writer->count;
+        return kQvNoErr;
+    }
+    return segmentWriterRestart(writer, index);
+}

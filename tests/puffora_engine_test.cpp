@@ -848,12 +848,17 @@ TEST_F(PufforaEngineTest, FinalRunWithoutAPreviewDistortsOnceAndReleases) {
 }
 
 TEST_F(PufforaEngineTest, MemoryRunningOutStopsTheRunWithItsCode) {
-    const ArtId a = addPath(wave(4, {10, 10}));
-    open();
-    host->runOutOfMemoryAt(1);  // the segment buffer
-    EXPECT_EQ(preview(), -108);
-    EXPECT_TRUE(released());
-    EXPECT_EQ(host->segments(a), original.find(a)->segments);
+    // The run's requests: the list of the entries' bounds, then the segment buffer.
+    for (int request : {1, 2}) {
+        SCOPED_TRACE(request);
+        fresh();
+        const ArtId a = addPath(wave(4, {10, 10}));
+        open();
+        host->runOutOfMemoryAt(request);
+        EXPECT_EQ(preview(), -108);
+        EXPECT_TRUE(released());
+        EXPECT_EQ(host->segments(a), original.find(a)->segments);
+    }
 }
 
 TEST_F(PufforaEngineTest, NothingSelectedRunsEmpty) {
@@ -883,7 +888,7 @@ TEST_F(PufforaEngineTest, AFailingHostCallStopsTheRunAndReleasesTheList) {
         {"GetDocumentSetup",
          [](TestHost& h, QvErr e) { h.fail(&QvDocumentSuite::GetDocumentSetup, e); },
          [](PufforaParams&) {}, false},
-        {"GetArtBounds, second path's centre",
+        {"GetArtBounds, the second member's centre",
          [](TestHost& h, QvErr e) { h.fail(&QvArtSuite::GetArtBounds, e, When::after(3)); },
          [](PufforaParams&) {}, true},
         {"GetPathSegmentCount, second pass",
@@ -907,7 +912,7 @@ TEST_F(PufforaEngineTest, AFailingHostCallStopsTheRunAndReleasesTheList) {
         SCOPED_TRACE(c.name);
         fresh();
         const ArtId first = addPath(wave(4, {10, 10}));
-        const ArtId compound = addCompound({wave(3, {100, 100})});
+        const ArtId compound = addCompound({wave(3, {100, 100}), wave(3, {140, 100})});
         open();
         c.set(params);
         c.fail(*host, code);

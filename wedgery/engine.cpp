@@ -19,6 +19,7 @@
 #include "filter.h"
 #include "geometry.h"
 #include "params.h"
+#include "path_segments.h"
 #include "random.h"
 #include "selection.h"
 #include "suites.h"
@@ -68,7 +69,31 @@ struct Run {
     int32_t c[kWedgerySetCount];           // slices kept so far
     QvRealPoint offset[kWedgerySetCount];  // centre offset (vh, vv)
     QvRealPoint z[kWedgerySetCount];       // slice centre
+    // What is read of the path once and used by all its slices (slicing never changes the
+    // path itself): its bounds, once asked for, and its segments, read in one call when it
+    // is started (null when that read failed: each slice then reads its two anchors).
+    bool boundsRead;
+    QvErr boundsError;
+    QvRealRect bounds;
+    const QvPathSegment* anchors;
+    QvSegmentBuffer buffer;
+    // The length of the last curve measured on this path, from anchor lengthK to lengthM
+    // (-1: none); the slice sets at one anchor mostly share their curve.
+    int32_t lengthK, lengthM;
+    QvReal length;
 };
+
+// The bounds of the path being sliced, read from the host on the first call for the path.
+// A failed read gives the host's code and the rectangle it left, every time.
+QvErr pathBounds(Run& run, QvArtHandle path, QvRealRect* b) {
+    if (!run.boundsRead) {
+        run.bounds = {0, 0, 0, 0};
+        run.boundsError = sArt->GetArtBounds(path, &run.bounds);
+        run.boundsRead = true;
+    }
+    *b = run.bounds;
+    return run.boundsError;
+}
 
 // The visited anchor, the path and its position: what the placement rules read.
 struct Visit {
@@ -83,7 +108,7 @@ QvRealPoint boundsCentre(const QvRealRect& b) {
 }
 
 // The slice centre of set s for the path at position p.
-QvErr sliceCentre(const Run& run, int32_t s, QvArtHandle path, int32_t p, QvRealPoint* z) {
+QvErr sliceCentre(Run& run, int32_t s, QvArtHandle path, int32_t p, QvRealPoint* z) {
     const WedgeryParams& prm = *run.params;
     const int32_t mode = prm.centerMode[s];
     if (mode == 1) {
@@ -95,7 +120,7 @@ QvErr sliceCentre(const Run& run, int32_t s, QvArtHandle path, int32_t p, QvReal
         return kQvNoErr;
     }
     QvRealRect b;
-    QvErr error = sArt->GetArtBounds(path, &b);
+    QvErr error = pathBounds(run, path, &b);
     if (error != kQvNoErr) return error;
     const QvReal midH = b.left + (b.right - b.left) / 2.0f;
     switch (mode) {
@@ -230,7 +255,7 @@ bool odd(int32_t value) {
 }
 
 // The tip of a slice of set s: on the line through the divide point d and a start point.
-QvRealPoint sliceTip(const Run& run, int32_t s, const Visit& v, QvRealPoint d, QvRealPoint zc,
+QvRealPoint sliceTip(Run& run, int32_t s, const Visit& v, QvRealPoint d, QvRealPoint zc,
                      QvRealPoint pm) {
     const WedgeryParams& prm = *run.params;
     const QvReal t0 = run.t0[s];
@@ -276,7 +301,7 @@ QvRealPoint sliceTip(const Run& run, int32_t s, const Visit& v, QvRealPoint d, Q
         }
         case 12: {
             QvRealRect b = {0, 0, 0, 0};
-            sArt->GetArtBounds(v.path, &b);
+            pathBounds(run, v.path, &b);
             t = d.h > b.left + (b.right - b.left) / 2.0f ? -t0 : t0;
             break;
         }
@@ -355,8 +380,29 @@ QvErr transformSlice(const Run& run, int32_t s, QvArtHandle slice) {
     return sTransformArt->TransformArt(slice, &m, 1.0f, kSliceTransform);
 }
 
-QvErr readAnchor(QvArtHandle path, int32_t index, QvPathSegment* seg) {
+// Segment `index` of the path being sliced.
+QvErr readAnchor(const Run& run, QvArtHandle path, int32_t index, QvPathSegment* seg) {
+    if (run.anchors) {
+        *seg = run.anchors[index];
+        return kQvNoErr;
+    }
     return sPath->GetPathSegments(path, static_cast<int16_t>(index), 1, seg);
+}
+
+// Whether a slice on the curve from anchor k to anchor m goes under the threshold: when
+// thresholdGap / 10 is greater than the curve's length. A threshold of 0 or less keeps every
+// slice whatever its length, so the length is only worked out for a positive threshold, once
+// per curve of the path.
+bool underThreshold(Run& run, int32_t k, int32_t m, const QvRealBezier& curve) {
+    const QvReal gap = run.params->thresholdGap / 10.0f;
+    if (!(gap > 0.0f)) return false;
+    if (k != run.lengthK || m != run.lengthM) {
+        run.length = sRealBezier->Length(&curve, 0.0f);
+        run.lengthK = k;
+        run.lengthM = m;
+    }
+    const QvReal absLength = run.length < 0.0f ? -run.length : run.length;
+    return gap > absLength;
 }
 
 // Slice set s at the visited anchor.
@@ -372,35 +418,33 @@ QvErr trySet(Run& run, int32_t s, const Visit& v) {
     QvErr error = sArt->NewArt(kQvPathArt, kQvPlaceAboveAll, nullptr, &slice);
     if (error != kQvNoErr) return error;
     sPathStyle->SetPathStyle(slice, &run.style);
+    // The slice gets its three segments at once, so that the writes below never grow it.
+    sPath->SetPathSegmentCount(slice, 3);
 
+    // Anchors A (k) and B (m) in one write.
     QvPathSegment pk, pm;
-    error = readAnchor(v.path, v.k, &pk);
+    error = readAnchor(run, v.path, v.k, &pk);
     if (error != kQvNoErr) return error;
     const int32_t m = secondAnchor(prm.pointsMode, v.k, v.n);
-    QvPathSegment seg = sliceAnchor(run, s, pk.p, pk.in, pk.out, shift);
-    error = sPath->SetPathSegments(slice, 0, 1, &seg);
+    error = readAnchor(run, v.path, m, &pm);
+    if (error != kQvNoErr) return error;
+    const QvPathSegment edge[2] = {sliceAnchor(run, s, pk.p, pk.in, pk.out, shift),
+                                   sliceAnchor(run, s, pm.p, pm.in, pm.out, shift)};
+    error = sPath->SetPathSegments(slice, 0, 2, edge);
     if (error != kQvNoErr) return error;
 
-    error = readAnchor(v.path, m, &pm);
-    if (error != kQvNoErr) return error;
-    seg = sliceAnchor(run, s, pm.p, pm.in, pm.out, shift);
-    error = sPath->SetPathSegments(slice, 1, 1, &seg);
-    if (error != kQvNoErr) return error;
-
-    // The source curve from k to m, unshifted: its length and its divide point.
+    // The source curve from k to m, unshifted: its divide point (and below, its length).
     QvRealBezier curve, first, second;
     sRealBezier->Set(&curve, &pk.p, &pk.out, &pm.in, &pm.p);
-    const QvReal length = sRealBezier->Length(&curve, 0.0f);
     sRealBezier->Divide(&curve, run.f[s], &first, &second);
     const QvRealPoint d = first.p3;
 
     updateOffset(run, s, v.p);
     const QvRealPoint zc = run.z[s] + run.offset[s];
     const QvRealPoint tip = sliceTip(run, s, v, d, zc, pm.p);
-    seg = sliceAnchor(run, s, tip, tip, tip, shift);
+    const QvPathSegment seg = sliceAnchor(run, s, tip, tip, tip, shift);
     error = sPath->SetPathSegments(slice, 2, 1, &seg);
     if (error != kQvNoErr) return error;
-    sPath->SetPathSegmentCount(slice, 3);
     sPath->SetPathClosed(slice, 1);
 
     if (prm.fillRandom == 1) randomFill(slice);
@@ -411,8 +455,7 @@ QvErr trySet(Run& run, int32_t s, const Visit& v) {
     }
     if (prm.opacityRandom == 1) sBlendStyle->SetOpacity(slice, randomDraw());
 
-    const QvReal absLength = length < 0.0f ? -length : length;
-    if (prm.thresholdGap / 10.0f > absLength) return sArt->DisposeArt(slice);
+    if (underThreshold(run, v.k, m, curve)) return sArt->DisposeArt(slice);
     ++run.c[s];
 
     if (prm.warpRandom == 1) {
@@ -433,6 +476,9 @@ QvErr slicePath(void* data, QvArtHandle path, int32_t position) {
         run.c[s] = 0;
         run.offset[s] = {0.0f, 0.0f};
     }
+    run.boundsRead = false;
+    run.anchors = nullptr;
+    run.lengthK = run.lengthM = -1;
     for (int32_t s = 0; s < kWedgerySetCount; ++s) {
         QvErr error = sliceCentre(run, s, path, position, &run.z[s]);
         if (error != kQvNoErr) return error;
@@ -440,6 +486,9 @@ QvErr slicePath(void* data, QvArtHandle path, int32_t position) {
     int16_t count = 0;
     QvErr error = sPath->GetPathSegmentCount(path, &count);
     if (error != kQvNoErr) return error;
+    QvPathSegment* anchors = nullptr;
+    if (count > 0 && segmentsReadCount(&run.buffer, path, count, &anchors) == kQvNoErr)
+        run.anchors = anchors;
 
     // The visit counts in 32 bits, so that a path of close to 32,767 anchors ends like any
     // other; a step below 1 counts as 1.
@@ -513,9 +562,9 @@ QvErr wedgeryEngine(void* block) {
     if (!runNeedsMet(block, qvRows(kNeeds))) return runFail(kQvSuiteNotFoundErr);
 
     startRun(run);
-    for (int32_t pass = 1; pass <= run.params->repeats; ++pass) {
+    for (int32_t pass = 1; pass <= run.params->repeats && error == kQvNoErr; ++pass)
         error = selectionWalkBackward(slicePath, &run);
-        if (error != kQvNoErr) return runFail(error);
-    }
+    segmentBufferRelease(&run.buffer);
+    if (error != kQvNoErr) return runFail(error);
     return endRun(block);
 }

@@ -64,19 +64,30 @@ struct Hook {
     std::shared_ptr<void> answer;
 };
 
-// The hook of (suite type, slot) of the active test host; aborts with a message when there
-// is none (a trampoline called after its test host ended).
-Hook& activeHook(const void* suiteTag, std::size_t slot);
-
 template <class Suite>
 const void* suiteTag() {
     static const char tag = 0;
     return &tag;
 }
 
+// The hooks of the active test host's instrumented members of `Suite`, by slot: a trampoline
+// finds its hook here without a search, which keeps members called millions of times in a
+// benchmark (the random generator's draws) close to the cost of the host's own function.
+// The test host sets a slot when it instruments the member and clears it when it ends.
+template <class Suite>
+struct ActiveHooks {
+    static constexpr std::size_t kSlots = sizeof(Suite) / sizeof(QvUnusedSlot);
+    static inline std::array<Hook*, kSlots> hooks{};
+};
+
+// Aborts with a message: a trampoline was called without its test host (after it ended).
+[[noreturn]] void noActiveHook(std::size_t slot);
+
 template <class Suite, class R, class... A>
 R enter(std::size_t slot, A... args) {
-    Hook& hook = activeHook(suiteTag<Suite>(), slot);
+    Hook* active = ActiveHooks<Suite>::hooks[slot];
+    if (!active) noActiveHook(slot);
+    Hook& hook = *active;
     ++hook.calls;
     if constexpr (std::is_same_v<R, QvErr>) {
         if (hook.plan) {

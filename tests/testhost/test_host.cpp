@@ -75,11 +75,7 @@ QvBool8 QV_API isEqual(const char* a, const char* b) {
 
 namespace detail {
 
-Hook& activeHook(const void* suiteTag, std::size_t slot) {
-    if (gActive) {
-        auto it = gActive->hooks_.find({suiteTag, slot});
-        if (it != gActive->hooks_.end()) return it->second;
-    }
+void noActiveHook(std::size_t slot) {
     std::fprintf(stderr,
                  "test host: a suite trampoline (slot %zu) was called without its test host\n",
                  slot);
@@ -246,6 +242,7 @@ TestHost::~TestHost() {
     session_.get_deleter()(session_.get());
     (void)session_.release();
     forgetPluginStatics();
+    for (detail::Hook** slot : activeSlots_) *slot = nullptr;
     gActive = nullptr;
 }
 

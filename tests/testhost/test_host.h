@@ -266,7 +266,6 @@ class TestHost {
 
   private:
     friend struct EntryPoint;
-    friend detail::Hook& detail::activeHook(const void*, std::size_t);
 
     struct SuiteCopy {
         std::string name;
@@ -302,6 +301,8 @@ class TestHost {
 
     std::map<const void*, SuiteCopy> copies_;
     std::map<std::pair<const void*, std::size_t>, detail::Hook> hooks_;
+    // The slots of detail::ActiveHooks this test host set, cleared when it ends.
+    std::vector<detail::Hook**> activeSlots_;
 
     std::map<std::string, AcquisitionPlan, std::less<>> acquisitionPlans_;
     std::vector<std::string> acquireAttempts_, releaseAttempts_;
@@ -345,6 +346,9 @@ detail::Hook& TestHost::instrument(R (QV_API* Suite::*member)(A...)) {
     detail::Hook& hook = hooks_[key];
     hook.label = std::string(SuiteName<Suite>::kName) + ", slot " + std::to_string(slot);
     hook.real = reinterpret_cast<void (*)()>(real.*member);
+    detail::Hook*& active = detail::ActiveHooks<Suite>::hooks[slot];
+    active = &hook;
+    activeSlots_.push_back(&active);
     copy.*member = detail::Trampolines<Suite, R, A...>::at(slot);
     return hook;
 }
