@@ -31,6 +31,7 @@
   // What the browser tests read: the timings of the last dialog event and counters.
   const qv = (window.qv = {
     events: 0,       // dialog events answered
+    batches: 0,      // requests that carried them
     redraws: 0,      // redraws applied
     lastTiming: null,
     dialogOpen: false,
@@ -56,7 +57,9 @@
       }
       const response = await fetch('api/' + name, init);
       let answer = {};
-      try { answer = await response.json(); } catch (e) { answer = { error: response.statusText }; }
+      const text = await response.text();
+      try { answer = JSON.parse(text); } catch (e) { answer = { error: response.statusText }; }
+      if (options.measure) answer._bytes = Number(response.headers.get('Content-Length')) || text.length;
       if (!response.ok) {
         const error = new Error(answer.error || ('request failed: ' + response.status));
         error.status = response.status;
@@ -74,14 +77,21 @@
   // ---- The drawing ---------------------------------------------------------------------
   // Scripts and event handler attributes never run: the page's policy forbids them, and
   // they are taken out besides.
+  // An element taken out is replaced by an empty group, so that the elements keep the places
+  // the host counts them at.
   function sanitize(root) {
-    for (const s of root.querySelectorAll('script, foreignObject')) s.remove();
+    const owner = root.ownerDocument;
+    for (const s of root.querySelectorAll('script, foreignObject'))
+      s.replaceWith(owner.createElementNS(SVG_NS, 'g'));
     const all = [root, ...root.querySelectorAll('*')];
     for (const el of all)
       for (const a of [...el.attributes])
-        if (/^on/i.test(a.name) || (/href$/i.test(a.name) && /^\s*javascript:/i.test(a.value)))
-          el.removeAttribute(a.name);
+        if (unsafeAttribute(a.name, a.value)) el.removeAttribute(a.name);
     return root;
+  }
+
+  function unsafeAttribute(name, value) {
+    return /^on/i.test(name) || (/href$/i.test(name) && /^\s*javascript:/i.test(value));
   }
 
   function parseSvg(text) {
@@ -107,23 +117,75 @@
     applyZoom();
   }
 
+  // The page's elements by art key, found once per redraw.
+  function keyedElements() {
+    const map = new Map();
+    for (const el of drawing.querySelectorAll('[data-qv-art]')) map.set(el.getAttribute('data-qv-art'), el);
+    return map;
+  }
+
+  // Applies the host's changes to the elements the page has, all in one task (one frame):
+  // elements taken out, elements replaced whole and changed attributes (each named by the
+  // key the page has; a changed data-qv-art gives the element its new key), then elements
+  // inserted (their parents named by their new keys).
+  function applyChanges(r) {
+    const byKey = keyedElements();
+    const find = (key) => {
+      const el = byKey.get(String(key));
+      if (!el) throw new Error('no element for art ' + key);
+      return el;
+    };
+    for (const key of r.deleted || []) find(key).remove();
+    // The new elements are parsed together, in one parse.
+    const fresh = [...(r.replaced || []), ...(r.inserted || [])];
+    let parsed = [];
+    if (fresh.length) {
+      const wrapped = parseSvg(r.wrapper + fresh.map((f) => f.svg).join('') + '</svg>');
+      parsed = [...wrapped.children].map((el) => document.importNode(el, true));
+      if (parsed.length !== fresh.length) throw new Error('the redraw does not parse');
+    }
+    let i = 0;
+    for (const { key } of r.replaced || []) find(key).replaceWith(parsed[i++]);
+    for (const change of r.attributes || []) {
+      const el = find(change.key);
+      for (const [name, value] of Object.entries(change.set || {}))
+        if (!unsafeAttribute(name, value)) el.setAttribute(name, value);
+      for (const name of change.remove || []) el.removeAttribute(name);
+    }
+    if (r.inserted) {
+      const now = keyedElements();
+      for (const { parent, at } of r.inserted) {
+        const into = parent === 0 ? rootSvg() : now.get(String(parent));
+        if (!into) throw new Error('no element for art ' + parent);
+        into.insertBefore(parsed[i++], into.children[at] || null);
+      }
+    }
+  }
+
   function applyRedraw(redraw) {
-    if (!redraw) return;
+    if (!redraw || !Object.keys(redraw).length) return;
     if (redraw.full !== undefined) {
       loadDrawing(redraw.full);
-    } else if (redraw.replace) {
-      for (const { key, svg } of redraw.replace) {
-        const old = drawing.querySelector(`[data-qv-art="${key}"]`);
-        const wrapped = parseSvg(redraw.wrapper + svg + '</svg>');
-        const fresh = wrapped.firstElementChild;
-        if (old && fresh) old.replaceWith(document.importNode(fresh, true));
-        else console.warn('qvhost: no element for art', key);
-      }
     } else {
-      return;
+      try {
+        applyChanges(redraw);
+      } catch (e) {
+        // The page no longer has what the host changed: load the whole drawing again.
+        console.warn('qvhost: ' + e.message + '; reloading the drawing');
+        reloadDrawing();
+        return;
+      }
     }
     qv.redraws++;
     drawSelection();
+  }
+
+  async function reloadDrawing() {
+    try {
+      const s = await call('document', null, { method: 'GET' });
+      loadDrawing(s.drawing.full);
+      applyState(s);
+    } catch (e) { status('Cannot load the document: ' + e.message); }
   }
 
   function applyZoom() {
@@ -383,7 +445,6 @@
   // ---- Boxes that only inform: About, the plug-in's error dialog, alerts ------------------
   const infoQueue = [];
   function infoOpen() { return document.querySelector('.window.info') !== null; }
-
   function showInfo(title, texts, layout) {
     infoQueue.push({ title, texts, layout });
     if (!infoOpen()) nextInfo();
@@ -690,22 +751,45 @@
   }
 
   // Every user change in the dialog is one event; its answer carries the dialog as it now is
-  // and the redraw of the preview.
-  async function sendEvent(event) {
+  // and the redraw of the preview. Changes made while a preview is on its way wait, and go
+  // together in the next request: the host gives each to the dialog in turn and answers
+  // with the preview of the last, so that the page draws only what it will keep.
+  const waiting = [];     // events not sent yet, each with the time it was made
+  let inFlight = false;
+
+  function sendEvent(event) {
     if (!state.dialog) return;
-    const changed = performance.now();
+    waiting.push({ event, changed: performance.now() });
+    if (!inFlight) flushEvents();
+  }
+
+  async function flushEvents() {
+    if (!waiting.length || !state.dialog) { waiting.length = 0; return; }
+    inFlight = true;
+    const batch = waiting.splice(0);
+    const body = batch.length === 1 ? batch[0].event : { events: batch.map((b) => b.event) };
     try {
-      const s = await call('event', event);
+      const response = await call('event', body, { measure: true });
+      const s = response;
       const answered = performance.now();
       handleAnswer(s);
       const applied = performance.now();
-      qv.events++;
-      requestAnimationFrame(() => {
-        qv.lastTiming = { event, changed, answered, applied, drawn: performance.now() };
-      });
+      qv.batches++;
+      // Drawn: the frame after the changes were applied has been painted.
+      requestAnimationFrame(() => setTimeout(() => {
+        qv.events += batch.length;
+        qv.lastTiming = {
+          event: batch.at(-1).event, events: batch.length, changed: batch.at(-1).changed,
+          first: batch[0].changed, answered, applied, drawn: performance.now(), bytes: s._bytes,
+        };
+      }, 0));
     } catch (e) {
+      qv.events += batch.length;
       if (state.dialog) state.dialog._note.textContent = e.message;
+    } finally {
+      inFlight = false;
     }
+    if (waiting.length) flushEvents();
   }
 
   // A value picker: press on it and drag onto the artwork; where the pointer is released
