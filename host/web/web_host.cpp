@@ -325,6 +325,7 @@ json WebHost::menuState() const {
                {"canUndo", document_.undoDepth() > 0},
                {"canRedo", document_.redoDepth() > 0},
                {"lastFilter", lastFilter_ ? json(filters_[*lastFilter_].title) : json(nullptr)},
+               {"lastFilterIndex", lastFilter_ ? json(*lastFilter_) : json(nullptr)},
                {"canSave", options_.file.has_value()}};
     state.update(selectionState(document_));
     return state;
@@ -400,7 +401,8 @@ void WebHost::runFilter(const std::shared_ptr<Request>& request, bool repeat) {
     pending_ = request;
     host::ApplyOutcome outcome = host::applyFilter(std::move(apply));
 
-    if (outcome.applied() || outcome.cancelled()) lastFilter_ = index;
+    // Apply last filter repeats a run that was kept: never a dialog that was cancelled.
+    if (outcome.applied()) lastFilter_ = index;
     if (outcome.applied()) document_ = std::move(outcome.document);
     json done{{"done", true},
               {"outcome", host::outcomeName(outcome.outcome)},

@@ -22,6 +22,7 @@
     canRedo: false,
     canSave: false,
     lastFilter: null,
+    lastFilterIndex: null,
     zoom: 1,
     frame: { x: 0, y: 0, width: 1, height: 1 },  // the root's viewBox
     dialog: null,    // the open filter dialog's window, or null
@@ -245,7 +246,7 @@
     if (s.filters) state.filters = s.filters;
     if (s.selectable) state.selectable = new Set(s.selectable);
     if (s.selected) state.selected = new Set(s.selected);
-    for (const k of ['canUndo', 'canRedo', 'canSave', 'lastFilter'])
+    for (const k of ['canUndo', 'canRedo', 'canSave', 'lastFilter', 'lastFilterIndex'])
       if (k in s) state[k] = s[k];
     if (s.name !== undefined) $('doc-name').textContent = s.name;
     updateMenus();
@@ -366,9 +367,11 @@
     const action = (name) => document.querySelector(`[data-action="${name}"]`);
     action('undo').disabled = !state.canUndo;
     action('redo').disabled = !state.canRedo;
-    const anyEnabled = state.filters.some((f) => f.enabled);
-    action('last').disabled = !state.lastFilter || !anyEnabled;
-    action('last').textContent = state.lastFilter ? 'Apply last filter (' + state.lastFilter.replace(/\.\.\.$/, '') + ')' : 'Apply last filter';
+    // Apply last filter: the last run that was kept, named, while it can run on the selection.
+    const last = state.lastFilterIndex === null || state.lastFilterIndex === undefined
+      ? null : state.filters[state.lastFilterIndex];
+    action('last').disabled = !last || !last.enabled;
+    action('last').textContent = last ? 'Apply last filter (' + last.title.replace(/\.\.\.$|…$/, '') + ')' : 'Apply last filter';
   }
 
   const actions = {
