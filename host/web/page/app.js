@@ -388,11 +388,14 @@
     b.addEventListener('click', () => { closeMenus(); actions[b.dataset.action](); });
 
   document.addEventListener('keydown', (e) => {
-    if (state.dialog) {
-      if (e.key === 'Escape') { e.preventDefault(); sendEvent({ kind: 'close' }); }
-      return;
+    if (e.key === 'Tab' && trapTab(e)) return;
+    if (e.key === 'Escape') {
+      // Esc closes an open menu first, then the box on top, then the dialog (Cancel).
+      if (document.querySelector('.menu.open')) { e.preventDefault(); closeMenus(); return; }
+      if (infoOpen()) { e.preventDefault(); closeInfo(); return; }
+      if (state.dialog) { e.preventDefault(); sendEvent({ kind: 'close' }); return; }
     }
-    if (infoOpen()) return;
+    if (state.dialog || infoOpen()) return;
     const mod = e.ctrlKey || e.metaKey;
     if (mod && e.key.toLowerCase() === 'z') { e.preventDefault(); undoRedo(e.shiftKey ? 'redo' : 'undo'); }
     else if (mod && e.key.toLowerCase() === 'y') { e.preventDefault(); undoRedo('redo'); }
@@ -448,6 +451,13 @@
   // ---- Boxes that only inform: About, the plug-in's error dialog, alerts ------------------
   const infoQueue = [];
   function infoOpen() { return document.querySelector('.window.info') !== null; }
+  function closeInfo() {
+    const wins = document.querySelectorAll('.window.info');
+    if (!wins.length) return;
+    wins[wins.length - 1].remove();
+    nextInfo();
+  }
+
   function showInfo(title, texts, layout) {
     infoQueue.push({ title, texts, layout });
     if (!infoOpen()) nextInfo();
@@ -511,22 +521,73 @@
     const body = document.createElement('div');
     body.className = 'body';
     win.append(bar, body);
-    // The window moves by its title bar, so that the artwork under it can be reached.
+    // The window moves by its title bar, so that the artwork under it can be reached; it
+    // keeps its size and stays on screen.
     bar.addEventListener('pointerdown', (e) => {
-      if (e.target === close) return;
+      if (e.target === close || e.button !== 0) return;
+      e.preventDefault();
       const r = win.getBoundingClientRect();
       const dx = e.clientX - r.left, dy = e.clientY - r.top;
       bar.setPointerCapture(e.pointerId);
-      const move = (m) => {
-        win.style.transform = 'none';
-        win.style.left = m.clientX - dx + 'px';
-        win.style.top = m.clientY - dy + 'px';
+      const move = (m) => moveWindow(win, m.clientX - dx, m.clientY - dy);
+      const up = () => {
+        bar.removeEventListener('pointermove', move);
+        bar.removeEventListener('pointerup', up);
+        bar.removeEventListener('pointercancel', up);
       };
-      const up = () => { bar.removeEventListener('pointermove', move); bar.removeEventListener('pointerup', up); };
       bar.addEventListener('pointermove', move);
       bar.addEventListener('pointerup', up);
+      bar.addEventListener('pointercancel', up);
     });
     return win;
+  }
+
+  // Puts a window's top left corner at (left, top), kept inside the browser's window (its
+  // title bar first, should the window be larger); its size stays as it is.
+  function moveWindow(win, left, top) {
+    const r = win.getBoundingClientRect();
+    const maxLeft = Math.max(0, window.innerWidth - r.width);
+    const maxTop = Math.max(0, window.innerHeight - r.height);
+    win.style.transform = 'none';
+    win.style.right = 'auto';
+    win.style.left = Math.min(Math.max(0, left), maxLeft) + 'px';
+    win.style.top = Math.min(Math.max(0, top), maxTop) + 'px';
+  }
+
+  // A smaller browser window brings the windows it would hide back into sight.
+  window.addEventListener('resize', () => {
+    for (const win of document.querySelectorAll('.window')) {
+      const r = win.getBoundingClientRect();
+      if (r.right > window.innerWidth || r.bottom > window.innerHeight || r.left < 0 || r.top < 0)
+        moveWindow(win, r.left, r.top);
+    }
+  });
+
+  // The window that takes the keyboard: the topmost box that informs, else the dialog.
+  function topWindow() {
+    const windows = document.querySelectorAll('.window');
+    return windows.length ? windows[windows.length - 1] : null;
+  }
+
+  function focusables(win) {
+    return [...win.querySelectorAll('button, input, select, textarea, [tabindex]')].filter((el) =>
+      !el.disabled && el.tabIndex >= 0 && el.getClientRects().length > 0 &&
+      getComputedStyle(el).visibility !== 'hidden');
+  }
+
+  // Tab and Shift-Tab go round the controls of the modal window and never leave it.
+  function trapTab(e) {
+    const win = topWindow();
+    if (!win) return false;
+    const list = focusables(win);
+    if (!list.length) { e.preventDefault(); return true; }
+    const at = list.indexOf(document.activeElement);
+    let next;
+    if (at < 0) next = e.shiftKey ? list[list.length - 1] : list[0];
+    else next = list[(at + (e.shiftKey ? list.length - 1 : 1)) % list.length];
+    e.preventDefault();
+    next.focus();
+    return true;
   }
 
   function place(el, bounds) {
@@ -708,6 +769,11 @@
     backdrop.hidden = false;
     updateDialog(win, d);
     win._note.textContent = answer.note || '';
+    // The keyboard works in the dialog from the start.
+    if (!win.contains(document.activeElement) && topWindow() === win) {
+      const first = focusables(win)[0];
+      if (first) first.focus({ preventScroll: true });
+    }
     // The dialog's zoom field sets the zoom of document view 0: the page's view follows.
     if (answer.zoom !== undefined && answer.zoom !== dialogHostZoom) {
       dialogHostZoom = answer.zoom;
