@@ -326,7 +326,8 @@ json WebHost::menuState() const {
                {"canRedo", document_.redoDepth() > 0},
                {"lastFilter", lastFilter_ ? json(filters_[*lastFilter_].title) : json(nullptr)},
                {"lastFilterIndex", lastFilter_ ? json(*lastFilter_) : json(nullptr)},
-               {"canSave", options_.file.has_value()}};
+               {"canSave", options_.file.has_value()},
+               {"modified", edits_ != savedEdits_}};
     state.update(selectionState(document_));
     return state;
 }
@@ -403,7 +404,10 @@ void WebHost::runFilter(const std::shared_ptr<Request>& request, bool repeat) {
 
     // Apply last filter repeats a run that was kept: never a dialog that was cancelled.
     if (outcome.applied()) lastFilter_ = index;
-    if (outcome.applied()) document_ = std::move(outcome.document);
+    if (outcome.applied()) {
+        document_ = std::move(outcome.document);
+        ++edits_;
+    }
     json done{{"done", true},
               {"outcome", host::outcomeName(outcome.outcome)},
               {"message", outcome.message},
@@ -422,6 +426,7 @@ void WebHost::runFilter(const std::shared_ptr<Request>& request, bool repeat) {
 Reply WebHost::undoOrRedo(bool undo) {
     if (!(undo ? document_.undo() : document_.redo()))
         return Reply::error(409, undo ? "nothing to undo" : "nothing to redo");
+    ++edits_;
     json state{{"redraw", redrawTo(document_)}};
     state.update(menuState());
     return Reply::json(state);
@@ -458,6 +463,7 @@ Reply WebHost::open(const Request& request) {
     name_ = name;
     options_.file.reset();  // Save now downloads: the page's file has no place on this machine
     lastFilter_.reset();
+    savedEdits_ = edits_;
     return Reply::json(documentState());
 }
 
@@ -465,7 +471,10 @@ Reply WebHost::save() {
     if (!options_.file) return Reply::error(409, "the drawing was not opened from a file here");
     auto written = svg::exportSvg(document_, *options_.file);
     if (!written) return Reply::error(500, written.error().message);
-    return Reply::json({{"saved", name_}});
+    savedEdits_ = edits_;
+    json state{{"saved", name_}};
+    state.update(menuState());
+    return Reply::json(state);
 }
 
 Reply WebHost::download() {
@@ -473,6 +482,8 @@ Reply WebHost::download() {
     if (!text) return Reply::error(500, text.error().message);
     Reply reply;
     reply.body = std::move(text.value());
+    // A drawing opened from the browser has no file here: the download is its save.
+    if (!options_.file) savedEdits_ = edits_;
     reply.contentType = kSvgType;
     reply.fileName = name_.empty() ? "drawing.svg" : name_;
     return reply;

@@ -100,6 +100,9 @@ class WebHost {
     std::string name_;                   // the document's file name, for the page
     std::filesystem::path stateFolder_;  // the parameter blocks kept between runs
     std::optional<std::size_t> lastFilter_;
+    // Changes of the document (runs, undos, redos) in all, and how many of them were made
+    // when it was last saved or opened: whether the page has unsaved changes.
+    std::uint64_t edits_ = 0, savedEdits_ = 0;
     std::shared_ptr<Request> pending_;  // the request the next dialog state answers
 };
 

@@ -23,6 +23,7 @@
     canSave: false,
     lastFilter: null,
     lastFilterIndex: null,
+    modified: false,  // changes since the drawing was opened or saved
     zoom: 1,
     frame: { x: 0, y: 0, width: 1, height: 1 },  // the root's viewBox
     dialog: null,    // the open filter dialog's window, or null
@@ -37,6 +38,7 @@
     lastTiming: null,
     dialogOpen: false,
     ready: false,
+    hostStopped: false,
   });
 
   // ---- Requests ------------------------------------------------------------------------
@@ -56,7 +58,13 @@
           init.headers['Content-Type'] = 'application/json';
         }
       }
-      const response = await fetch('api/' + name, init);
+      let response;
+      try {
+        response = await fetch('api/' + name, init);
+      } catch (e) {
+        hostStopped();
+        throw new Error('the host has stopped');
+      }
       let answer = {};
       const text = await response.text();
       try { answer = JSON.parse(text); } catch (e) { answer = { error: response.statusText }; }
@@ -73,7 +81,30 @@
     return result;
   }
 
-  function status(text) { $('status').textContent = text; }
+  function status(text) {
+    if (qv.hostStopped) return;  // nothing the page does now reaches the host
+    $('status').textContent = text;
+  }
+
+  function selectionStatus() {
+    status(state.selected.size ? `${state.selected.size} selected` : 'Nothing selected');
+  }
+
+  // The host runs as long as its server answers; a page whose host has stopped says so
+  // (its requests fail at once) instead of waiting for answers that never come.
+  function hostStopped() {
+    if (qv.hostStopped) return;
+    $('status').textContent = 'The host has stopped: nothing more can be done in this page';
+    qv.hostStopped = true;
+    document.body.classList.add('stopped');
+  }
+  setInterval(async () => {
+    if (qv.hostStopped || document.hidden) return;
+    try {
+      const r = await fetch('api/status');
+      if (!r.ok) throw new Error(r.statusText);
+    } catch (e) { hostStopped(); }
+  }, 2000);
 
   // ---- The drawing ---------------------------------------------------------------------
   // Scripts and event handler attributes never run: the page's policy forbids them, and
@@ -246,7 +277,7 @@
     if (s.filters) state.filters = s.filters;
     if (s.selectable) state.selectable = new Set(s.selectable);
     if (s.selected) state.selected = new Set(s.selected);
-    for (const k of ['canUndo', 'canRedo', 'canSave', 'lastFilter', 'lastFilterIndex'])
+    for (const k of ['canUndo', 'canRedo', 'canSave', 'lastFilter', 'lastFilterIndex', 'modified'])
       if (k in s) state[k] = s[k];
     if (s.name !== undefined) $('doc-name').textContent = s.name;
     updateMenus();
@@ -256,7 +287,7 @@
   async function select(keys) {
     try {
       applyState(await call('select', { ids: [...keys] }));
-      status(state.selected.size ? `${state.selected.size} selected` : 'Nothing selected');
+      selectionStatus();
     } catch (e) { status(e.message); }
   }
 
@@ -375,7 +406,11 @@
   }
 
   const actions = {
-    open: () => $('file-input').click(),
+    open: () => {
+      if (state.modified && !confirm(`Discard the unsaved changes to ${$('doc-name').textContent || 'the drawing'}?`))
+        return;
+      $('file-input').click();
+    },
     save: () => save(),
     download: () => download(),
     undo: () => undoRedo('undo'),
@@ -421,11 +456,13 @@
     if (!state.canSave) return download();
     try {
       const s = await call('save', {});
+      applyState(s);
       status('Saved ' + s.saved);
     } catch (e) { showInfo('Save', [e.message]); }
   }
 
   function download() {
+    if (!state.canSave) { state.modified = false; }
     const a = document.createElement('a');
     a.href = 'api/download';
     a.download = $('doc-name').textContent || 'drawing.svg';
@@ -804,8 +841,11 @@
     closeMenus();
     if (state.dialog || state.busy) return;
     state.busy = true;
-    status('Running ' + state.filters[index].title);
-    try { handleAnswer(await call('filter', { filter: index })); }
+    status('Opening ' + state.filters[index].title);
+    try {
+      handleAnswer(await call('filter', { filter: index }));
+      if (state.dialog) status(state.filters[index].title.replace(/\.\.\.$|…$/, '') + ': the preview shows the dialog\'s settings');
+    }
     catch (e) { showInfo('Filter', [e.message]); }
     finally { state.busy = false; }
   }
@@ -837,11 +877,14 @@
     inFlight = true;
     const batch = waiting.splice(0);
     const body = batch.length === 1 ? batch[0].event : { events: batch.map((b) => b.event) };
+    const closing = batch.some((b) => b.event.kind === 'close');
+    status(closing ? 'Closing the dialog…' : 'Previewing…');
     try {
       const response = await call('event', body, { measure: true });
       const s = response;
       const answered = performance.now();
       handleAnswer(s);
+      if (state.dialog && !waiting.length) status(s.note ? s.note : 'Preview shown');
       const applied = performance.now();
       qv.batches++;
       // Drawn: the frame after the changes were applied has been painted.
@@ -855,6 +898,7 @@
     } catch (e) {
       qv.events += batch.length;
       if (state.dialog) state.dialog._note.textContent = e.message;
+      status(e.message);
     } finally {
       inFlight = false;
     }
@@ -889,6 +933,11 @@
     document.addEventListener('pointerup', up, true);
   }
 
+  // Closing or leaving the page with changes not saved asks first.
+  window.addEventListener('beforeunload', (e) => {
+    if (state.modified && !qv.hostStopped) { e.preventDefault(); e.returnValue = ''; }
+  });
+
   // Leaving the page with the dialog open is Cancel.
   window.addEventListener('pagehide', () => {
     if (state.dialog)
@@ -910,7 +959,7 @@
       loadDrawing(s.drawing.full);
       applyState(s);
       for (const a of s.alerts || []) showInfo('Alert', [a]);
-      status(`${state.selectable.size} paths; nothing selected`);
+      selectionStatus();
       qv.ready = true;
     } catch (e) {
       status('Cannot load the document: ' + e.message);
