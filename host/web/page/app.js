@@ -24,6 +24,8 @@
     lastFilter: null,
     lastFilterIndex: null,
     modified: false,  // changes since the drawing was opened or saved
+    unit: 1,           // CSS pixels per user unit at actual size
+    showSelection: true,
     zoom: 1,
     frame: { x: 0, y: 0, width: 1, height: 1 },  // the root's viewBox
     dialog: null,    // the open filter dialog's window, or null
@@ -134,20 +136,45 @@
 
   function rootSvg() { return drawing.firstElementChild; }
 
-  function loadDrawing(text) {
+  // A length of the root element in CSS pixels at actual size (96 per inch), or null for a
+  // percentage or nothing.
+  const UNITS = { '': 1, px: 1, pt: 96 / 72, pc: 16, in: 96, mm: 96 / 25.4, cm: 96 / 2.54 };
+  function pixels(text) {
+    const m = /^\s*([+]?(?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?)\s*(px|pt|pc|in|mm|cm)?\s*$/i.exec(text || '');
+    if (!m) return null;
+    const value = parseFloat(m[1]) * UNITS[(m[2] || '').toLowerCase()];
+    return value > 0 && isFinite(value) ? value : null;
+  }
+
+  // Loads the whole drawing; `fit`: a drawing newly opened, shown whole in the window (made
+  // smaller when it is larger than the window; a small drawing opens at actual size).
+  function loadDrawing(text, fit = false) {
     const svg = document.importNode(parseSvg(text), true);
     drawing.replaceChildren(svg);
+    const width = pixels(svg.getAttribute('width')), height = pixels(svg.getAttribute('height'));
     const vb = svg.viewBox && svg.viewBox.baseVal;
     if (vb && vb.width > 0 && vb.height > 0) {
       state.frame = { x: vb.x, y: vb.y, width: vb.width, height: vb.height };
     } else {
-      const w = parseFloat(svg.getAttribute('width')) || 612;
-      const h = parseFloat(svg.getAttribute('height')) || 792;
+      const w = width || 612, h = height || 792;
       state.frame = { x: 0, y: 0, width: w, height: h };
       svg.setAttribute('viewBox', `0 0 ${w} ${h}`);
     }
+    // CSS pixels per user unit at actual size: 100 % shows the drawing at its own size.
+    state.unit = width ? width / state.frame.width : height ? height / state.frame.height : 1;
+    // Art beyond the page's edge is drawn (dimmed by the veil), not cut away.
+    svg.style.overflow = 'visible';
+    if (fit) state.zoom = Math.min(1, fitZoom());
     applyZoom();
   }
+
+  const MARGIN = 24;  // the view's margin around the page, in CSS pixels
+  function fitZoom() {
+    const w = view.clientWidth - 2 * MARGIN, h = view.clientHeight - 2 * MARGIN;
+    const zoom = Math.min(w / (state.frame.width * state.unit), h / (state.frame.height * state.unit));
+    return clampZoom(zoom > 0 && isFinite(zoom) ? zoom : 1);
+  }
+  function clampZoom(zoom) { return Math.min(64, Math.max(0.01, zoom)); }
 
   // The page's elements by art key, found once per redraw.
   function keyedElements() {
@@ -223,18 +250,51 @@
   function applyZoom() {
     const svg = rootSvg();
     if (!svg) return;
-    svg.setAttribute('width', state.frame.width * state.zoom);
-    svg.setAttribute('height', state.frame.height * state.zoom);
+    const w = state.frame.width * state.unit * state.zoom, h = state.frame.height * state.unit * state.zoom;
+    svg.setAttribute('width', w);
+    svg.setAttribute('height', h);
     svg.style.width = svg.style.height = '';
     $('zoom').value = Math.round(state.zoom * 10000) / 100;
+    // The veil over what lies beyond the page's edge: everything but the page, dimmed.
+    $('veil').replaceChildren();
+    const veil = document.createElementNS(SVG_NS, 'path');
+    veil.setAttribute('d', `M -100000 -100000 H 100000 V 100000 H -100000 Z M 0 0 V ${h} H ${w} V 0 Z`);
+    veil.setAttribute('fill-rule', 'evenodd');
+    $('veil').appendChild(veil);
     drawSelection();
   }
 
-  function setZoom(zoom) {
+  // Zooms the view; with a client point, the artwork under it stays under it.
+  function setZoom(zoom, clientX, clientY) {
     if (!(zoom > 0) || !isFinite(zoom)) return;
-    state.zoom = Math.min(64, Math.max(0.01, zoom));
+    const svg = rootSvg();
+    let anchor = null;
+    if (svg && clientX !== undefined) {
+      anchor = new DOMPoint(clientX, clientY).matrixTransform(svg.getScreenCTM().inverse());
+    }
+    state.zoom = clampZoom(zoom);
     applyZoom();
+    if (anchor) {
+      const now = anchor.matrixTransform(svg.getScreenCTM());
+      view.scrollLeft += now.x - clientX;
+      view.scrollTop += now.y - clientY;
+    }
   }
+
+  // The view's centre, for zooming from the buttons and keys.
+  function viewCentre() {
+    const r = view.getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  }
+
+  // Ctrl (or Cmd) with the wheel zooms about the pointer; the wheel alone scrolls. Both work
+  // while a filter dialog is open: it is modal for the document, not for the view.
+  view.addEventListener('wheel', (e) => {
+    if (!(e.ctrlKey || e.metaKey)) return;
+    e.preventDefault();
+    const steps = Math.max(-5, Math.min(5, -e.deltaY / (e.deltaMode === 1 ? 3 : 100)));
+    setZoom(state.zoom * Math.pow(1.25, steps), e.clientX, e.clientY);
+  }, { passive: false });
 
   // The artwork point (points, v up) under a client point.
   function artworkPoint(clientX, clientY) {
@@ -258,6 +318,7 @@
 
   function drawSelection() {
     overlay.replaceChildren();
+    if (!state.showSelection) return;
     const origin = canvas.getBoundingClientRect();
     for (const key of state.selected) {
       const el = elementOf(key);
@@ -424,6 +485,7 @@
 
   document.addEventListener('keydown', (e) => {
     if (e.key === 'Tab' && trapTab(e)) return;
+    if (!infoOpen() && viewKey(e)) return;
     if (e.key === 'Escape') {
       // Esc closes an open menu first, then the box on top, then the dialog (Cancel).
       if (document.querySelector('.menu.open')) { e.preventDefault(); closeMenus(); return; }
@@ -439,9 +501,27 @@
     else if (mod && e.key.toLowerCase() === 'f') { e.preventDefault(); applyLast(); }
   });
 
-  $('zoom').addEventListener('change', () => setZoom(parseFloat($('zoom').value) / 100));
-  $('zoom-in').addEventListener('click', () => setZoom(state.zoom * 1.25));
-  $('zoom-out').addEventListener('click', () => setZoom(state.zoom / 1.25));
+  $('zoom').addEventListener('change', () => setZoom(parseFloat($('zoom').value) / 100, ...viewCentre()));
+  $('zoom-in').addEventListener('click', () => setZoom(state.zoom * 1.25, ...viewCentre()));
+  $('zoom-out').addEventListener('click', () => setZoom(state.zoom / 1.25, ...viewCentre()));
+  $('zoom-fit').addEventListener('click', () => setZoom(fitZoom()));
+  $('show-selection').addEventListener('change', () => {
+    state.showSelection = $('show-selection').checked;
+    drawSelection();
+  });
+
+  // The view's keys, also while a filter dialog is open: Ctrl + and Ctrl - zoom, Ctrl 0 fits
+  // the page in the window, Ctrl 1 shows it at actual size.
+  function viewKey(e) {
+    if (!(e.ctrlKey || e.metaKey) || e.altKey) return false;
+    if (e.key === '+' || e.key === '=') setZoom(state.zoom * 1.25, ...viewCentre());
+    else if (e.key === '-') setZoom(state.zoom / 1.25, ...viewCentre());
+    else if (e.key === '0') setZoom(fitZoom());
+    else if (e.key === '1') setZoom(1, ...viewCentre());
+    else return false;
+    e.preventDefault();
+    return true;
+  }
 
   async function undoRedo(which) {
     try {
@@ -479,7 +559,7 @@
       const text = await file.text();
       const name = file.name.replace(/[^\x20-\x7e]/g, '_');
       const s = await call('open', null, { raw: text, headers: { 'X-File-Name': name } });
-      loadDrawing(s.drawing.full);
+      loadDrawing(s.drawing.full, true);
       applyState(s);
       status('Opened ' + s.name);
     } catch (e) { showInfo('Open', [e.message]); }
@@ -502,8 +582,7 @@
 
   function nextInfo() {
     const next = infoQueue.shift();
-    if (!next) { if (!state.dialog) backdrop.hidden = true; return; }
-    backdrop.hidden = false;
+    if (!next) { updateBackdrop(); return; }
     const win = makeWindow(next.title, 'info', () => { win.remove(); nextInfo(); });
     const body = win.querySelector('.body');
     if (next.layout) {
@@ -537,6 +616,14 @@
       setTimeout(() => ok.focus(), 0);
     }
     document.body.appendChild(win);
+    updateBackdrop();
+  }
+
+  // The backdrop holds off the document while a window is open; a filter dialog alone
+  // leaves the view (scroll, zoom, the selection boxes' switch) to the user.
+  function updateBackdrop() {
+    backdrop.hidden = !state.dialog && !infoOpen();
+    backdrop.classList.toggle('view-free', !!state.dialog && !infoOpen());
   }
 
   function makeWindow(title, kind, onClose) {
@@ -803,7 +890,7 @@
       dialogHostZoom = answer.zoom;
     }
     qv.dialogOpen = true;
-    backdrop.hidden = false;
+    updateBackdrop();
     updateDialog(win, d);
     win._note.textContent = answer.note || '';
     // The keyboard works in the dialog from the start.
@@ -822,7 +909,7 @@
     if (state.dialog) state.dialog.remove();
     state.dialog = null;
     qv.dialogOpen = false;
-    backdrop.hidden = !infoOpen();
+    updateBackdrop();
     applyRedraw(s.redraw);
     applyState(s);
     status(s.outcome === 'applied' ? 'Applied' : s.outcome === 'cancelled' ? 'Cancelled' : 'Failed: ' + s.message);
@@ -956,7 +1043,7 @@
         await call('event', { kind: 'close' }).catch(() => {});
         s = await call('document', null, { method: 'GET' });
       }
-      loadDrawing(s.drawing.full);
+      loadDrawing(s.drawing.full, true);
       applyState(s);
       for (const a of s.alerts || []) showInfo('Alert', [a]);
       selectionStatus();
