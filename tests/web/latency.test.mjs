@@ -139,6 +139,23 @@ test(`previews of ${PATHS} x ${PATH_ANCHORS} anchors keep up`, async () => {
       await p.click('.window.dialog button.item:text-is("Cancel")');
       await p.waitForFunction(() => !window.qv.dialogOpen);
     }
+    // Angulon again with the selection boxes hidden: what drawing 500 boxes costs.
+    await p.click('#show-selection');
+    await h.openFilter(p, 'Angulon...');
+    const hidden = [];
+    for (const value of previewed[0].values) {
+      await h.setField(p, previewed[0].field, value + 1);
+      const t = await p.evaluate(() => window.qv.lastTiming);
+      hidden.push(t.drawn - t.changed);
+    }
+    const boxless = `Angulon on ${PATHS} x ${PATH_ANCHORS} without selection boxes: median ` +
+      `${median(hidden).toFixed(0)} ms (min ${Math.min(...hidden).toFixed(0)}, max ${Math.max(...hidden).toFixed(0)})`;
+    console.log(boxless);
+    lines.push(boxless);
+    await p.click('.window.dialog button.item:text-is("Cancel")');
+    await p.waitForFunction(() => !window.qv.dialogOpen);
+    await p.click('#show-selection');
+
     // Angulon moves anchors only: its answers carry path data and nothing else.
     await h.openFilter(p, 'Angulon...');
     const answer = p.waitForResponse((r) => r.url().endsWith('/api/event'));
