@@ -509,6 +509,40 @@ TEST_F(CliAngulon, LastRepeatsWithTheKeptBlock) {
     EXPECT_EQ(keptBlock(state).size(), block.size());
 }
 
+TEST_F(CliAngulon, LastNeedsARunThatWasKept) {
+    const fs::path state = scratch() / "angulon-kept.json";
+    const fs::path out = scratch() / "angulon-kept.svg";
+    const fs::path again = scratch() / "angulon-kept-again.svg";
+    fs::remove(state);
+    fs::remove(again);
+    // Only a cancelled dialog left the block: no run was kept, and --last says so.
+    Outcome run = apply(out, {"--state", state.string(), "--set", "11=20", "--cancel"});
+    ASSERT_EQ(run.status, 0) << describe(run);
+    ASSERT_FALSE(keptBlock(state).empty()) << "the cancelled dialog's block is kept";
+    EXPECT_FALSE(host::StateFile::load(state).find("QV27_Angulon", "QV27_Angulon")->kept);
+    run = apply(again, {"--state", state.string(), "--last"});
+    EXPECT_EQ(run.status, 2) << describe(run);
+    EXPECT_NE(run.err.find("no run of Angulon... was kept yet"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(again));
+
+    // A kept run, then a cancelled dialog: a run was kept, and --last runs.
+    ASSERT_EQ(apply(out, {"--state", state.string(), "--set", "11=20"}).status, 0);
+    ASSERT_EQ(apply(out, {"--state", state.string(), "--set", "11=30", "--cancel"}).status, 0);
+    run = apply(again, {"--state", state.string(), "--last"});
+    EXPECT_EQ(run.status, 0) << describe(run);
+
+    // A file without the mark (written before it existed) holds kept runs; a mark that is
+    // not true or false is refused.
+    const std::string entry =
+        R"({"format": "qvhost-state", "version": 1, "filters": [{"deliverable": "A", )"
+        R"("filter": "A", "parameters": "01000000")";
+    EXPECT_TRUE(host::StateFile::parse(entry + "}]}", state).entries().at(0).kept);
+    EXPECT_FALSE(
+        host::StateFile::parse(entry + R"(, "kept": false}]})", state).entries().at(0).kept);
+    EXPECT_THROW(host::StateFile::parse(entry + R"(, "kept": "no"}]})", state),
+                 host::StateFileError);
+}
+
 // Many files in one call: the dialog once, then every file in a worker as --last would run it.
 TEST_F(CliAngulon, OutDirRunsEveryFileAsASingleApplyWould) {
     const std::vector<fs::path> inputs = {

@@ -9,7 +9,7 @@ find_program(QV_NODE node)
 if(QV_NODE)
     add_test(NAME web_page
         COMMAND ${QV_NODE} --test --test-concurrency=1
-                filters.test.mjs latency.test.mjs security.test.mjs
+                filters.test.mjs latency.test.mjs security.test.mjs window.test.mjs status.test.mjs view.test.mjs
         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/web)
 else()
     add_test(NAME web_page

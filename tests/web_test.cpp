@@ -150,24 +150,27 @@ doc::ArtId idOf(const doc::Document& d, const std::string& svgId) {
     return doc::kNoArt;
 }
 
-std::vector<doc::ArtId> replacedKeys(const json& redraw) {
+// The keys a redraw names under `what` ("attributes", "replaced"...), in order.
+std::vector<doc::ArtId> keysOf(const json& redraw, const char* what, const char* field = "key") {
     std::vector<doc::ArtId> keys;
-    for (const json& r : redraw.at("replace")) keys.push_back(r.at("key").get<doc::ArtId>());
+    if (redraw.contains(what))
+        for (const json& r : redraw.at(what))
+            keys.push_back(r.is_object() ? r.at(field).get<doc::ArtId>() : r.get<doc::ArtId>());
     return keys;
 }
 
-TEST(PageRedraw, ReplacesOnlyTheChangedArt) {
+TEST(PageRedraw, MovedAnchorsSendThePathDataAlone) {
     const doc::Document shown = drawing();
     doc::Document now = shown;
     const doc::ArtId b = idOf(now, "b");
     now.modify(b).segments[0].p.h += 5;
     const json r = web::redraw(shown, now);
-    ASSERT_TRUE(r.contains("replace")) << r.dump();
-    EXPECT_EQ(replacedKeys(r), std::vector<doc::ArtId>{b});
-    const std::string svg = r["replace"][0]["svg"];
-    EXPECT_NE(svg.find("id=\"b\""), std::string::npos) << svg;
-    EXPECT_NE(svg.find("data-qv-art=\"" + std::to_string(b) + "\""), std::string::npos);
-    EXPECT_NE(r["wrapper"].get<std::string>().find("xmlns:inkscape"), std::string::npos);
+    EXPECT_EQ(keysOf(r, "attributes"), std::vector<doc::ArtId>{b}) << r.dump();
+    const json& change = r["attributes"][0];
+    ASSERT_EQ(change["set"].size(), 1u) << "no unchanged attribute is sent: " << r.dump();
+    EXPECT_NE(change["set"]["d"].get<std::string>().find("35"), std::string::npos) << r.dump();
+    for (const char* none : {"replaced", "inserted", "deleted", "wrapper", "full"})
+        EXPECT_FALSE(r.contains(none)) << none << ": " << r.dump();
 }
 
 TEST(PageRedraw, ASelectionIsNoChangeOfTheDrawing) {
@@ -184,27 +187,75 @@ TEST(PageRedraw, ACompoundMemberRedrawsItsCompoundPath) {
     const doc::ArtId c = idOf(now, "c");
     ASSERT_EQ(now.find(c)->type, doc::ArtType::CompoundPath);
     now.modify(now.find(c)->children[1]).segments[0].p.v += 1;
-    EXPECT_EQ(replacedKeys(web::redraw(shown, now)), std::vector<doc::ArtId>{c});
+    EXPECT_EQ(keysOf(web::redraw(shown, now), "attributes"), std::vector<doc::ArtId>{c});
 }
 
-TEST(PageRedraw, NewAndDeletedArtRedrawTheirLayer) {
+TEST(PageRedraw, NewAndDeletedArtAreNamedAlone) {
     const doc::Document shown = drawing();
     doc::Document now = shown;
     const doc::ArtId a = idOf(now, "a");
     const doc::ArtId layer = now.find(a)->parent;
     ASSERT_EQ(now.dispose(a), 0);
-    EXPECT_EQ(replacedKeys(web::redraw(shown, now)), std::vector<doc::ArtId>{layer});
-    now.duplicate(idOf(now, "b"), layer, 0);
-    EXPECT_EQ(replacedKeys(web::redraw(shown, now)), std::vector<doc::ArtId>{layer});
+    json r = web::redraw(shown, now);
+    EXPECT_EQ(keysOf(r, "deleted"), std::vector<doc::ArtId>{a}) << r.dump();
+    EXPECT_FALSE(r.contains("replaced")) << r.dump();
+
+    // A copy of b put at the top of the layer: inserted as the layer's last element, after b
+    // and c (a is gone).
+    const doc::ArtId copy = now.duplicate(idOf(now, "b"), layer, 0);
+    ASSERT_NE(copy, doc::kNoArt);
+    r = web::redraw(shown, now);
+    EXPECT_EQ(keysOf(r, "inserted", "parent"), std::vector<doc::ArtId>{layer}) << r.dump();
+    ASSERT_EQ(r["inserted"].size(), 1u);
+    EXPECT_EQ(r["inserted"][0]["at"], 2);
+    const std::string svg = r["inserted"][0]["svg"];
+    EXPECT_NE(svg.find("data-qv-art=\"" + std::to_string(copy) + "\""), std::string::npos) << svg;
+    EXPECT_NE(r["wrapper"].get<std::string>().find("xmlns:inkscape"), std::string::npos);
+    EXPECT_FALSE(r.contains("replaced")) << r.dump();
 }
 
-TEST(PageRedraw, ANewLayerRedrawsTheWholeDrawing) {
+TEST(PageRedraw, ArtMadeAnewInPlaceKeepsThePagesElement) {
+    // A preview takes the art of the preview before it away and makes its own in its place:
+    // the page's element stays, with the new key and what differs.
     const doc::Document shown = drawing();
     doc::Document now = shown;
-    now.create(doc::ArtType::Layer, now.root(), 0);
+    const doc::ArtId a = idOf(now, "a");
+    const doc::ArtId layer = now.find(a)->parent;
+    const std::size_t bottom = now.find(layer)->children.size() - 1;
+    ASSERT_EQ(now.find(layer)->children[bottom], a) << "a is drawn first";
+    ASSERT_EQ(now.dispose(a), 0);
+    const doc::ArtId copy = now.duplicate(idOf(now, "b"), layer, bottom);
     const json r = web::redraw(shown, now);
-    ASSERT_TRUE(r.contains("full")) << r.dump();
-    EXPECT_NE(r["full"].get<std::string>().find("data-qv-art"), std::string::npos);
+    ASSERT_EQ(keysOf(r, "attributes"), std::vector<doc::ArtId>{a}) << r.dump();
+    EXPECT_EQ(r["attributes"][0]["set"]["data-qv-art"], std::to_string(copy)) << r.dump();
+    EXPECT_EQ(r["attributes"][0]["set"]["d"], "M 30,30 L 40,30 L 40,40 Z") << r.dump();
+    for (const char* none : {"replaced", "inserted", "deleted"})
+        EXPECT_FALSE(r.contains(none)) << none << ": " << r.dump();
+}
+
+TEST(PageRedraw, ANewLayerIsInsertedIntoTheRoot) {
+    const doc::Document shown = drawing();
+    doc::Document now = shown;
+    const doc::ArtId layer = now.create(doc::ArtType::Layer, now.root(), 0);
+    now.duplicate(idOf(now, "a"), layer, 0);
+    const json r = web::redraw(shown, now);
+    ASSERT_TRUE(r.contains("inserted")) << r.dump();
+    EXPECT_EQ(r["inserted"][0]["parent"], 0) << r.dump();
+}
+
+TEST(PageRedraw, ALaterStateFollowsTheOneBefore) {
+    // The page shows each state in turn: every redraw is from the state sent before it.
+    doc::Document now = drawing();
+    web::ShownDrawing page;
+    const json full = page.load(now);
+    ASSERT_TRUE(full.contains("full"));
+    const doc::ArtId b = idOf(now, "b");
+    for (int step = 1; step <= 3; ++step) {
+        now.modify(b).segments[0].p.h += 1;
+        const json r = page.redrawTo(now);
+        EXPECT_EQ(keysOf(r, "attributes"), std::vector<doc::ArtId>{b}) << step << r.dump();
+    }
+    EXPECT_EQ(page.redrawTo(now), json::object()) << "nothing more changed";
 }
 
 TEST(PageRedraw, FilesForUsersCarryNoArtKeys) {
@@ -244,6 +295,24 @@ TEST(PageEvents, EachUserChangeIsOneEvent) {
           R"({"kind":"check","item":3})", R"({"kind":"choose","item":3,"index":"x"})",
           R"({"kind":"quit"})", R"({"kind":"pick","item":70,"h":1})"})
         EXPECT_THROW(web::pageEvent(json::parse(bad)), std::invalid_argument) << bad;
+}
+
+TEST(PageEvents, ChangesMadeWhileAPreviewComputesComeTogether) {
+    const auto events = web::pageEvents(json::parse(
+        R"({"events":[{"kind":"set","item":7,"value":1},{"kind":"check","item":3,"checked":true},)"
+        R"({"kind":"set","item":7,"value":2}]})"));
+    ASSERT_EQ(events.size(), 3u) << "every change is an event of its own";
+    EXPECT_EQ(events[0].number, 1);
+    EXPECT_EQ(events[1].kind, adm::Event::Kind::Check);
+    EXPECT_EQ(events[2].number, 2);
+    EXPECT_EQ(web::pageEvents(json::parse(R"({"kind":"close"})")).size(), 1u);
+    json tooMany{{"events", json::array()}};
+    for (std::size_t i = 0; i <= web::kMaxPageEvents; ++i)
+        tooMany["events"].push_back({{"kind", "close"}});
+    for (const json& bad :
+         {json::parse(R"({"events":[]})"), json::parse(R"({"events":{}})"),
+          json::parse(R"({"events":[{"kind":"close"},{"kind":"set"}]})"), tooMany})
+        EXPECT_THROW(web::pageEvents(bad), std::invalid_argument) << bad.dump().substr(0, 80);
 }
 
 // ---- The host's thread ----------------------------------------------------------------------
@@ -323,7 +392,7 @@ TEST_F(PageHost, ADialogOpenWhenTheQueueClosesIsCancelled) {
     EXPECT_EQ(send(queue_, "undo")->wait().status, 409);
     const json preview =
         answerOf(send(queue_, "event", {{"kind", "set"}, {"item", 11}, {"value", 5}}));
-    ASSERT_TRUE(preview["redraw"].contains("replace")) << preview.dump();
+    ASSERT_TRUE(preview["redraw"].contains("attributes")) << preview.dump();
     // A bad event is answered and the dialog goes on.
     EXPECT_EQ(send(queue_, "event", {{"kind", "set"}})->wait().status, 400);
 
@@ -332,6 +401,41 @@ TEST_F(PageHost, ADialogOpenWhenTheQueueClosesIsCancelled) {
     thread_ = std::thread([] {});
     EXPECT_EQ(host_->document().undoDepth(), 0u) << "nothing was applied";
     EXPECT_EQ(svg::exportSvgText(host_->document()).value(), svg::exportSvgText(drawing()).value());
+}
+
+// Field values of an answer's dialog, by item ID.
+double fieldValue(const json& answer, int id) {
+    for (const json& item : answer["dialog"]["items"])
+        if (item["id"] == id) return item["value"].get<double>();
+    ADD_FAILURE() << "no item " << id;
+    return 0;
+}
+
+TEST_F(PageHost, ABatchOfChangesIsAnsweredOnceWithTheLastPreview) {
+    const json state = answerOf(send(queue_, "document"));
+    answerOf(send(queue_, "select", {{"ids", state["selectable"]}}));
+    answerOf(send(queue_, "filter", {{"filter", angulon()}}));
+    const json one = answerOf(send(queue_, "event", {{"kind", "set"}, {"item", 11}, {"value", 7}}));
+    json events = json::array();
+    for (double v : {3.0, 5.0, 7.0})
+        events.push_back({{"kind", "set"}, {"item", 11}, {"value", v}});
+    const json batch = answerOf(send(queue_, "event", {{"events", events}}));
+    EXPECT_EQ(fieldValue(batch, 11), 7);
+    EXPECT_FALSE(batch["redraw"].contains("full")) << batch.dump().substr(0, 300);
+    EXPECT_EQ(fieldValue(one, 11), 7);
+    // A bad event in a batch refuses the batch; the dialog goes on.
+    EXPECT_EQ(send(queue_, "event",
+                   {{"events", json::array({{{"kind", "set"}, {"item", 11}, {"value", 1}},
+                                            {{"kind", "nope"}}})}})
+                  ->wait()
+                  .status,
+              400);
+    const json done =
+        answerOf(send(queue_, "event",
+                      {{"events", json::array({{{"kind", "set"}, {"item", 11}, {"value", 2}},
+                                               {{"kind", "press"}, {"item", 1}}})}}));
+    EXPECT_TRUE(done["done"]) << done.dump().substr(0, 300);
+    EXPECT_EQ(done["outcome"], "applied");
 }
 
 TEST_F(PageHost, OkAppliesOneUndoableStep) {
@@ -346,7 +450,7 @@ TEST_F(PageHost, OkAppliesOneUndoableStep) {
     const json undone = answerOf(send(queue_, "undo"));
     EXPECT_FALSE(undone["canUndo"]);
     EXPECT_TRUE(undone["canRedo"]);
-    EXPECT_TRUE(undone["redraw"].contains("replace"));
+    EXPECT_TRUE(undone["redraw"].contains("attributes"));
     // Save writes the opened file; the page names no path.
     EXPECT_EQ(answerOf(send(queue_, "save"))["saved"], "drawing.svg");
 }

@@ -334,7 +334,8 @@ int applyBatch(const CommonOptions& options, const ApplyOptions& apply, BatchOpt
                 for (const host::KeptParameters& entry : made.entries()) {
                     const auto* old =
                         atStart ? atStart->find(entry.deliverable, entry.filter) : nullptr;
-                    if (!old || old->bytes != entry.bytes) now.put(entry);
+                    if (!old || old->bytes != entry.bytes || old->kept != entry.kept)
+                        now.put(entry);
                 }
                 now.save(*apply.state);
             } catch (const host::StateFileError& e) {

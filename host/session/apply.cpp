@@ -230,6 +230,12 @@ class ApplyOperation {
                 throw StepFailure(Stage::Repeat,
                                   "no kept parameters for " + plugin_->deliverable() +
                                       (request_.state ? " in " + quoted(*request_.state) : ""));
+            if (const KeptParameters* kept = state_.find(plugin_->deliverable(), filter_->name);
+                kept && !kept->kept)
+                throw StepFailure(Stage::Repeat,
+                                  "no run of " + filter_->title + " was kept yet" +
+                                      (request_.state ? " in " + quoted(*request_.state) : "") +
+                                      ": its parameters are from a dialog that was cancelled");
             step("running " + filter_->title + " again");
             const std::size_t steps = session_->document().undoDepth();
             run = during(Stage::Repeat, [&] { return session_->repeat(*filter_); });
@@ -315,7 +321,16 @@ class ApplyOperation {
         // Runs sharing the state file take turns from reading it again to replacing it.
         std::optional<StateFileLock> stateLock;
         if (request_.state) {
+            // The filter's entry tells a later repeat whether a run was kept on it: this one
+            // (applied) or one before it.
+            const KeptParameters* before = state_.find(plugin_->deliverable(), filter_->name);
+            const bool keptBefore = before && before->kept;
             session_->keepParameters(state_);
+            if (const KeptParameters* entry = state_.find(plugin_->deliverable(), filter_->name)) {
+                KeptParameters marked = *entry;
+                marked.kept = keptBefore || outcome_.applied();
+                state_.put(std::move(marked));
+            }
             stateLock.emplace(*request_.state);
             files.add(*request_.state,
                       [&](const fs::path& file) { state_.rebased(*request_.state).save(file); });

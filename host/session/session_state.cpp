@@ -15,8 +15,13 @@ void Session::restoreParameters(const StateFile& state) {
 
 void Session::keepParameters(StateFile& state) const {
     for (const auto& filter : filters_) {
-        if (auto bytes = parameterBytes(*filter))
-            state.put({filter->plugin->deliverable(), filter->name, std::move(*bytes)});
+        if (auto bytes = parameterBytes(*filter)) {
+            KeptParameters entry{filter->plugin->deliverable(), filter->name, std::move(*bytes)};
+            // Whether a run was kept on it is the caller's to say; an entry keeps what it said.
+            if (const KeptParameters* old = state.find(entry.deliverable, entry.filter))
+                entry.kept = old->kept;
+            state.put(std::move(entry));
+        }
     }
 }
 

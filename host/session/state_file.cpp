@@ -136,11 +136,15 @@ StateFile StateFile::parse(std::string_view text, const std::filesystem::path& p
         if (!bytes || bytes->empty() || bytes->size() % 4 != 0)
             throw bad("the parameters of " + deliverable->get<std::string>() +
                       " are not the hex of a block of 32-bit fields");
-        state.put({deliverable->get<std::string>(), filter->get<std::string>(), std::move(*bytes)});
+        const auto* kept = member(item, "kept");
+        if (kept && !kept->is_boolean())
+            throw bad("'kept' of " + deliverable->get<std::string>() + " is not true or false");
+        state.put({deliverable->get<std::string>(), filter->get<std::string>(), std::move(*bytes),
+                   !kept || kept->get<bool>()});
         const std::size_t at = static_cast<std::size_t>(
             state.find(deliverable->get<std::string>(), filter->get<std::string>()) -
             state.entries_.data());
-        state.entryUnknown_[at] = unknownOf(item, {"deliverable", "filter", "parameters"});
+        state.entryUnknown_[at] = unknownOf(item, {"deliverable", "filter", "parameters", "kept"});
     }
     std::fill(state.touched_.begin(), state.touched_.end(), false);
     return state;
@@ -157,9 +161,10 @@ void StateFile::save(const std::filesystem::path& path) const {
     Json filters = Json::array();
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const KeptParameters& e = entries_[i];
-        filters.push_back(withUnknown(
-            {{"deliverable", e.deliverable}, {"filter", e.filter}, {"parameters", toHex(e.bytes)}},
-            entryUnknown_[i]));
+        Json entry{
+            {"deliverable", e.deliverable}, {"filter", e.filter}, {"parameters", toHex(e.bytes)}};
+        if (!e.kept) entry["kept"] = false;
+        filters.push_back(withUnknown(std::move(entry), entryUnknown_[i]));
     }
     const Json json =
         withUnknown({{"format", kFormat}, {"version", kVersion}, {"filters", filters}}, unknown_);

@@ -4,7 +4,9 @@
 //    "filters": [{"deliverable": "QV27_Angulon", "filter": "QV27_Angulon",
 //                 "parameters": "0100000000000000..."}]}
 //
-// `parameters` is the hex of the block's bytes as the plug-in left them. Entries of
+// `parameters` is the hex of the block's bytes as the plug-in left them. An entry that only
+// a cancelled dialog left, with no run of the filter kept before it, says so with
+// "kept": false; a repeat refuses to run on it. Entries of
 // filters that a run does not touch are written back unchanged, and so are members this
 // version does not know (at the top and in each entry). Runs that share a file change it
 // one at a time (update): each writes its own entries into the file as it is then.
@@ -29,6 +31,9 @@ struct KeptParameters {
     std::string deliverable;  // the plug-in library's name, "QV27_Angulon"
     std::string filter;       // the name the plug-in registered its filter under
     std::vector<std::uint8_t> bytes;
+    // Whether a run of the filter was kept (OK or a repeat) on this entry; false when only
+    // a cancelled dialog left it.
+    bool kept = true;
     friend bool operator==(const KeptParameters&, const KeptParameters&) = default;
 };
 

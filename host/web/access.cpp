@@ -23,7 +23,8 @@ bool sameSecret(std::string_view a, std::string_view b) {
 struct Known {
     std::string_view method, name;
 };
-constexpr std::array<Known, 11> kRequests = {{{"GET", "document"},
+constexpr std::array<Known, 12> kRequests = {{{"GET", "document"},
+                                              {"GET", "status"},
                                               {"GET", "download"},
                                               {"POST", "about"},
                                               {"POST", "select"},

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -143,6 +144,18 @@ adm::Event pageEvent(const json& body) {
     throw std::invalid_argument("unknown dialog event \"" + kind + "\"");
 }
 
+std::deque<adm::Event> pageEvents(const json& body) {
+    if (!body.is_object()) throw std::invalid_argument("a dialog event is a JSON object");
+    const auto list = body.find("events");
+    if (list == body.end()) return {pageEvent(body)};
+    if (!list->is_array() || list->empty() || list->size() > kMaxPageEvents)
+        throw std::invalid_argument("\"events\" must be a list of 1 to " +
+                                    std::to_string(kMaxPageEvents) + " dialog events");
+    std::deque<adm::Event> events;
+    for (const json& one : *list) events.push_back(pageEvent(one));
+    return events;
+}
+
 // ---------------------------------------------------------------------------------------
 
 // The page as the dialog manager's source of user events: each next() answers the request
@@ -154,6 +167,18 @@ class WebHost::PageEventSource : public adm::EventSource {
     explicit PageEventSource(WebHost& host) : host_(host) {}
 
     std::optional<adm::Event> next(const adm::Dialog& dialog) override {
+        // The rest of the page's last batch: the changes the person made while the preview
+        // before them was computed. Each is one event; the page is answered after the last.
+        if (!batch_.empty()) {
+            if (&dialog == batchDialog_) {
+                adm::Event event = std::move(batch_.front());
+                batch_.pop_front();
+                return event;
+            }
+            addNote(std::to_string(batch_.size()) +
+                    " changes were not applied: the dialog changed before them");
+            batch_.clear();
+        }
         answerPending(dialog);
         for (;;) {
             auto request = host_.queue_.pop();
@@ -167,9 +192,13 @@ class WebHost::PageEventSource : public adm::EventSource {
                 continue;
             }
             try {
-                adm::Event event = pageEvent(request->body);
+                std::deque<adm::Event> events = pageEvents(request->body);
                 host_.pending_ = request;
-                return event;
+                batchDialog_ = &dialog;
+                adm::Event first = std::move(events.front());
+                events.pop_front();
+                batch_ = std::move(events);
+                return first;
             } catch (const std::invalid_argument& e) {
                 request->answer(Reply::error(400, e.what()));
             }
@@ -182,11 +211,13 @@ class WebHost::PageEventSource : public adm::EventSource {
 
     // Someone at a screen tries again: the answer says why the event was not taken.
     bool rejected(const adm::Event&, const std::string& message) override {
-        note_ = message;
+        addNote(message);
         return true;
     }
 
   private:
+    void addNote(const std::string& message) { note_ = note_ ? *note_ + "; " + message : message; }
+
     void answerPending(const adm::Dialog& dialog) {
         if (!host_.pending_) return;
         json answer{{"dialog", dialogState(dialog)}};
@@ -201,6 +232,8 @@ class WebHost::PageEventSource : public adm::EventSource {
 
     WebHost& host_;
     std::optional<std::string> note_;
+    std::deque<adm::Event> batch_;              // events of the page's request still to give
+    const adm::Dialog* batchDialog_ = nullptr;  // the dialog they were made in
 };
 
 // ---------------------------------------------------------------------------------------
@@ -215,7 +248,6 @@ WebHost::WebHost(WebHostOptions options, RequestQueue& queue)
         document_ = std::move(imported.value());
         name_ = options_.file->filename().string();
     }
-    shown_ = document_;
 
     // The Filter menu: every filter the folder's plug-ins register, read once.
     const auto owned = opener_.open();
@@ -253,7 +285,6 @@ void WebHost::handle(const std::shared_ptr<Request>& request) {
     try {
         const std::string& kind = request->kind;
         if (kind == "document") {
-            shown_ = document_;
             request->answer(Reply::json(documentState()));
         } else if (kind == "select") {
             request->answer(select(request->body));
@@ -292,7 +323,9 @@ json WebHost::menuState() const {
                {"canUndo", document_.undoDepth() > 0},
                {"canRedo", document_.redoDepth() > 0},
                {"lastFilter", lastFilter_ ? json(filters_[*lastFilter_].title) : json(nullptr)},
-               {"canSave", options_.file.has_value()}};
+               {"lastFilterIndex", lastFilter_ ? json(*lastFilter_) : json(nullptr)},
+               {"canSave", options_.file.has_value()},
+               {"modified", edits_ != savedEdits_}};
     state.update(selectionState(document_));
     return state;
 }
@@ -300,15 +333,13 @@ json WebHost::menuState() const {
 json WebHost::documentState() {
     json state = menuState();
     state["name"] = name_;
-    state["drawing"] = fullDrawing(document_);
+    state["drawing"] = shown_.load(document_);
     state["alerts"] = startupAlerts_;
     return state;
 }
 
 json WebHost::redrawTo(const doc::Document& now) {
-    json r = redraw(shown_, now);
-    shown_ = now;
-    return r;
+    return shown_.redrawTo(now);
 }
 
 Reply WebHost::select(const json& body) {
@@ -369,8 +400,12 @@ void WebHost::runFilter(const std::shared_ptr<Request>& request, bool repeat) {
     pending_ = request;
     host::ApplyOutcome outcome = host::applyFilter(std::move(apply));
 
-    if (outcome.applied() || outcome.cancelled()) lastFilter_ = index;
-    if (outcome.applied()) document_ = std::move(outcome.document);
+    // Apply last filter repeats a run that was kept: never a dialog that was cancelled.
+    if (outcome.applied()) lastFilter_ = index;
+    if (outcome.applied()) {
+        document_ = std::move(outcome.document);
+        ++edits_;
+    }
     json done{{"done", true},
               {"outcome", host::outcomeName(outcome.outcome)},
               {"message", outcome.message},
@@ -389,6 +424,7 @@ void WebHost::runFilter(const std::shared_ptr<Request>& request, bool repeat) {
 Reply WebHost::undoOrRedo(bool undo) {
     if (!(undo ? document_.undo() : document_.redo()))
         return Reply::error(409, undo ? "nothing to undo" : "nothing to redo");
+    ++edits_;
     json state{{"redraw", redrawTo(document_)}};
     state.update(menuState());
     return Reply::json(state);
@@ -425,7 +461,7 @@ Reply WebHost::open(const Request& request) {
     name_ = name;
     options_.file.reset();  // Save now downloads: the page's file has no place on this machine
     lastFilter_.reset();
-    shown_ = document_;
+    savedEdits_ = edits_;
     return Reply::json(documentState());
 }
 
@@ -433,7 +469,10 @@ Reply WebHost::save() {
     if (!options_.file) return Reply::error(409, "the drawing was not opened from a file here");
     auto written = svg::exportSvg(document_, *options_.file);
     if (!written) return Reply::error(500, written.error().message);
-    return Reply::json({{"saved", name_}});
+    savedEdits_ = edits_;
+    json state{{"saved", name_}};
+    state.update(menuState());
+    return Reply::json(state);
 }
 
 Reply WebHost::download() {
@@ -441,6 +480,8 @@ Reply WebHost::download() {
     if (!text) return Reply::error(500, text.error().message);
     Reply reply;
     reply.body = std::move(text.value());
+    // A drawing opened from the browser has no file here: the download is its save.
+    if (!options_.file) savedEdits_ = edits_;
     reply.contentType = kSvgType;
     reply.fileName = name_.empty() ? "drawing.svg" : name_;
     return reply;

@@ -9,7 +9,9 @@
 // manager then holds it and the redraw of the art the event changed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "document/document.h"
+#include "drawing.h"
 #include "host/dialogs/events.h"
 #include "host/session/opener.h"
 #include "request_queue.h"
@@ -48,6 +51,11 @@ nlohmann::json dialogState(const adm::Dialog& dialog);
 // A dialog event from the page's JSON ({"kind": "set", "item": 7, "value": 12}...); throws
 // std::invalid_argument naming what is wrong.
 adm::Event pageEvent(const nlohmann::json& body);
+// The events of one request: one event, or {"events": [event...]}, the changes the person
+// made while the answer to the one before was on its way, in the order made. Throws
+// std::invalid_argument naming what is wrong (then none is taken).
+inline constexpr std::size_t kMaxPageEvents = 1000;
+std::deque<adm::Event> pageEvents(const nlohmann::json& body);
 
 class WebHost {
   public:
@@ -88,10 +96,13 @@ class WebHost {
     std::vector<MenuFilter> filters_;
     std::vector<std::string> startupAlerts_;  // what the plug-ins said while loading
     doc::Document document_;
-    doc::Document shown_;                // the document as the page last drew it
+    ShownDrawing shown_;                 // the drawing as the page last drew it
     std::string name_;                   // the document's file name, for the page
     std::filesystem::path stateFolder_;  // the parameter blocks kept between runs
     std::optional<std::size_t> lastFilter_;
+    // Changes of the document (runs, undos, redos) in all, and how many of them were made
+    // when it was last saved or opened: whether the page has unsaved changes.
+    std::uint64_t edits_ = 0, savedEdits_ = 0;
     std::shared_ptr<Request> pending_;  // the request the next dialog state answers
 };
 

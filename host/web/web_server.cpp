@@ -112,6 +112,13 @@ HttpResponse PageServer::answer(const HttpRequest& request) {
         response.contentType = std::string(file->contentType);
         return response;
     }
+    // Whether the host still runs: answered here, without waiting for the host's thread,
+    // which may be computing a preview.
+    if (target.name == "status") {
+        response.body = nlohmann::json{{"running", true}}.dump();
+        response.contentType = kJsonType;
+        return response;
+    }
     auto decoded = decodeRequest(target, request);
     if (auto* refused = std::get_if<HttpResponse>(&decoded)) return std::move(*refused);
     ApiRequest& api = std::get<ApiRequest>(decoded);

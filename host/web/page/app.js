@@ -22,6 +22,10 @@
     canRedo: false,
     canSave: false,
     lastFilter: null,
+    lastFilterIndex: null,
+    modified: false,  // changes since the drawing was opened or saved
+    unit: 1,           // CSS pixels per user unit at actual size
+    showSelection: true,
     zoom: 1,
     frame: { x: 0, y: 0, width: 1, height: 1 },  // the root's viewBox
     dialog: null,    // the open filter dialog's window, or null
@@ -31,10 +35,12 @@
   // What the browser tests read: the timings of the last dialog event and counters.
   const qv = (window.qv = {
     events: 0,       // dialog events answered
+    batches: 0,      // requests that carried them
     redraws: 0,      // redraws applied
     lastTiming: null,
     dialogOpen: false,
     ready: false,
+    hostStopped: false,
   });
 
   // ---- Requests ------------------------------------------------------------------------
@@ -54,9 +60,17 @@
           init.headers['Content-Type'] = 'application/json';
         }
       }
-      const response = await fetch('api/' + name, init);
+      let response;
+      try {
+        response = await fetch('api/' + name, init);
+      } catch (e) {
+        hostStopped();
+        throw new Error('the host has stopped');
+      }
       let answer = {};
-      try { answer = await response.json(); } catch (e) { answer = { error: response.statusText }; }
+      const text = await response.text();
+      try { answer = JSON.parse(text); } catch (e) { answer = { error: response.statusText }; }
+      if (options.measure) answer._bytes = Number(response.headers.get('Content-Length')) || text.length;
       if (!response.ok) {
         const error = new Error(answer.error || ('request failed: ' + response.status));
         error.status = response.status;
@@ -69,19 +83,49 @@
     return result;
   }
 
-  function status(text) { $('status').textContent = text; }
+  function status(text) {
+    if (qv.hostStopped) return;  // nothing the page does now reaches the host
+    $('status').textContent = text;
+  }
+
+  function selectionStatus() {
+    status(state.selected.size ? `${state.selected.size} selected` : 'Nothing selected');
+  }
+
+  // The host runs as long as its server answers; a page whose host has stopped says so
+  // (its requests fail at once) instead of waiting for answers that never come.
+  function hostStopped() {
+    if (qv.hostStopped) return;
+    $('status').textContent = 'The host has stopped: nothing more can be done in this page';
+    qv.hostStopped = true;
+    document.body.classList.add('stopped');
+  }
+  setInterval(async () => {
+    if (qv.hostStopped || document.hidden) return;
+    try {
+      const r = await fetch('api/status');
+      if (!r.ok) throw new Error(r.statusText);
+    } catch (e) { hostStopped(); }
+  }, 2000);
 
   // ---- The drawing ---------------------------------------------------------------------
   // Scripts and event handler attributes never run: the page's policy forbids them, and
   // they are taken out besides.
+  // An element taken out is replaced by an empty group, so that the elements keep the places
+  // the host counts them at.
   function sanitize(root) {
-    for (const s of root.querySelectorAll('script, foreignObject')) s.remove();
+    const owner = root.ownerDocument;
+    for (const s of root.querySelectorAll('script, foreignObject'))
+      s.replaceWith(owner.createElementNS(SVG_NS, 'g'));
     const all = [root, ...root.querySelectorAll('*')];
     for (const el of all)
       for (const a of [...el.attributes])
-        if (/^on/i.test(a.name) || (/href$/i.test(a.name) && /^\s*javascript:/i.test(a.value)))
-          el.removeAttribute(a.name);
+        if (unsafeAttribute(a.name, a.value)) el.removeAttribute(a.name);
     return root;
+  }
+
+  function unsafeAttribute(name, value) {
+    return /^on/i.test(name) || (/href$/i.test(name) && /^\s*javascript:/i.test(value));
   }
 
   function parseSvg(text) {
@@ -92,55 +136,165 @@
 
   function rootSvg() { return drawing.firstElementChild; }
 
-  function loadDrawing(text) {
+  // A length of the root element in CSS pixels at actual size (96 per inch), or null for a
+  // percentage or nothing.
+  const UNITS = { '': 1, px: 1, pt: 96 / 72, pc: 16, in: 96, mm: 96 / 25.4, cm: 96 / 2.54 };
+  function pixels(text) {
+    const m = /^\s*([+]?(?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?)\s*(px|pt|pc|in|mm|cm)?\s*$/i.exec(text || '');
+    if (!m) return null;
+    const value = parseFloat(m[1]) * UNITS[(m[2] || '').toLowerCase()];
+    return value > 0 && isFinite(value) ? value : null;
+  }
+
+  // Loads the whole drawing; `fit`: a drawing newly opened, shown whole in the window (made
+  // smaller when it is larger than the window; a small drawing opens at actual size).
+  function loadDrawing(text, fit = false) {
     const svg = document.importNode(parseSvg(text), true);
     drawing.replaceChildren(svg);
+    const width = pixels(svg.getAttribute('width')), height = pixels(svg.getAttribute('height'));
     const vb = svg.viewBox && svg.viewBox.baseVal;
     if (vb && vb.width > 0 && vb.height > 0) {
       state.frame = { x: vb.x, y: vb.y, width: vb.width, height: vb.height };
     } else {
-      const w = parseFloat(svg.getAttribute('width')) || 612;
-      const h = parseFloat(svg.getAttribute('height')) || 792;
+      const w = width || 612, h = height || 792;
       state.frame = { x: 0, y: 0, width: w, height: h };
       svg.setAttribute('viewBox', `0 0 ${w} ${h}`);
     }
+    // CSS pixels per user unit at actual size: 100 % shows the drawing at its own size.
+    state.unit = width ? width / state.frame.width : height ? height / state.frame.height : 1;
+    // Art beyond the page's edge is drawn (dimmed by the veil), not cut away.
+    svg.style.overflow = 'visible';
+    if (fit) state.zoom = Math.min(1, fitZoom());
     applyZoom();
   }
 
+  const MARGIN = 24;  // the view's margin around the page, in CSS pixels
+  function fitZoom() {
+    const w = view.clientWidth - 2 * MARGIN, h = view.clientHeight - 2 * MARGIN;
+    const zoom = Math.min(w / (state.frame.width * state.unit), h / (state.frame.height * state.unit));
+    return clampZoom(zoom > 0 && isFinite(zoom) ? zoom : 1);
+  }
+  function clampZoom(zoom) { return Math.min(64, Math.max(0.01, zoom)); }
+
+  // The page's elements by art key, found once per redraw.
+  function keyedElements() {
+    const map = new Map();
+    for (const el of drawing.querySelectorAll('[data-qv-art]')) map.set(el.getAttribute('data-qv-art'), el);
+    return map;
+  }
+
+  // Applies the host's changes to the elements the page has, all in one task (one frame):
+  // elements taken out, elements replaced whole and changed attributes (each named by the
+  // key the page has; a changed data-qv-art gives the element its new key), then elements
+  // inserted (their parents named by their new keys).
+  function applyChanges(r) {
+    const byKey = keyedElements();
+    const find = (key) => {
+      const el = byKey.get(String(key));
+      if (!el) throw new Error('no element for art ' + key);
+      return el;
+    };
+    for (const key of r.deleted || []) find(key).remove();
+    // The new elements are parsed together, in one parse.
+    const fresh = [...(r.replaced || []), ...(r.inserted || [])];
+    let parsed = [];
+    if (fresh.length) {
+      const wrapped = parseSvg(r.wrapper + fresh.map((f) => f.svg).join('') + '</svg>');
+      parsed = [...wrapped.children].map((el) => document.importNode(el, true));
+      if (parsed.length !== fresh.length) throw new Error('the redraw does not parse');
+    }
+    let i = 0;
+    for (const { key } of r.replaced || []) find(key).replaceWith(parsed[i++]);
+    for (const change of r.attributes || []) {
+      const el = find(change.key);
+      for (const [name, value] of Object.entries(change.set || {}))
+        if (!unsafeAttribute(name, value)) el.setAttribute(name, value);
+      for (const name of change.remove || []) el.removeAttribute(name);
+    }
+    if (r.inserted) {
+      const now = keyedElements();
+      for (const { parent, at } of r.inserted) {
+        const into = parent === 0 ? rootSvg() : now.get(String(parent));
+        if (!into) throw new Error('no element for art ' + parent);
+        into.insertBefore(parsed[i++], into.children[at] || null);
+      }
+    }
+  }
+
   function applyRedraw(redraw) {
-    if (!redraw) return;
+    if (!redraw || !Object.keys(redraw).length) return;
     if (redraw.full !== undefined) {
       loadDrawing(redraw.full);
-    } else if (redraw.replace) {
-      for (const { key, svg } of redraw.replace) {
-        const old = drawing.querySelector(`[data-qv-art="${key}"]`);
-        const wrapped = parseSvg(redraw.wrapper + svg + '</svg>');
-        const fresh = wrapped.firstElementChild;
-        if (old && fresh) old.replaceWith(document.importNode(fresh, true));
-        else console.warn('qvhost: no element for art', key);
-      }
     } else {
-      return;
+      try {
+        applyChanges(redraw);
+      } catch (e) {
+        // The page no longer has what the host changed: load the whole drawing again.
+        console.warn('qvhost: ' + e.message + '; reloading the drawing');
+        reloadDrawing();
+        return;
+      }
     }
     qv.redraws++;
     drawSelection();
   }
 
+  async function reloadDrawing() {
+    try {
+      const s = await call('document', null, { method: 'GET' });
+      loadDrawing(s.drawing.full);
+      applyState(s);
+    } catch (e) { status('Cannot load the document: ' + e.message); }
+  }
+
   function applyZoom() {
     const svg = rootSvg();
     if (!svg) return;
-    svg.setAttribute('width', state.frame.width * state.zoom);
-    svg.setAttribute('height', state.frame.height * state.zoom);
+    const w = state.frame.width * state.unit * state.zoom, h = state.frame.height * state.unit * state.zoom;
+    svg.setAttribute('width', w);
+    svg.setAttribute('height', h);
     svg.style.width = svg.style.height = '';
     $('zoom').value = Math.round(state.zoom * 10000) / 100;
+    // The veil over what lies beyond the page's edge: everything but the page, dimmed.
+    $('veil').replaceChildren();
+    const veil = document.createElementNS(SVG_NS, 'path');
+    veil.setAttribute('d', `M -100000 -100000 H 100000 V 100000 H -100000 Z M 0 0 V ${h} H ${w} V 0 Z`);
+    veil.setAttribute('fill-rule', 'evenodd');
+    $('veil').appendChild(veil);
     drawSelection();
   }
 
-  function setZoom(zoom) {
+  // Zooms the view; with a client point, the artwork under it stays under it.
+  function setZoom(zoom, clientX, clientY) {
     if (!(zoom > 0) || !isFinite(zoom)) return;
-    state.zoom = Math.min(64, Math.max(0.01, zoom));
+    const svg = rootSvg();
+    let anchor = null;
+    if (svg && clientX !== undefined) {
+      anchor = new DOMPoint(clientX, clientY).matrixTransform(svg.getScreenCTM().inverse());
+    }
+    state.zoom = clampZoom(zoom);
     applyZoom();
+    if (anchor) {
+      const now = anchor.matrixTransform(svg.getScreenCTM());
+      view.scrollLeft += now.x - clientX;
+      view.scrollTop += now.y - clientY;
+    }
   }
+
+  // The view's centre, for zooming from the buttons and keys.
+  function viewCentre() {
+    const r = view.getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  }
+
+  // Ctrl (or Cmd) with the wheel zooms about the pointer; the wheel alone scrolls. Both work
+  // while a filter dialog is open: it is modal for the document, not for the view.
+  view.addEventListener('wheel', (e) => {
+    if (!(e.ctrlKey || e.metaKey)) return;
+    e.preventDefault();
+    const steps = Math.max(-5, Math.min(5, -e.deltaY / (e.deltaMode === 1 ? 3 : 100)));
+    setZoom(state.zoom * Math.pow(1.25, steps), e.clientX, e.clientY);
+  }, { passive: false });
 
   // The artwork point (points, v up) under a client point.
   function artworkPoint(clientX, clientY) {
@@ -164,6 +318,7 @@
 
   function drawSelection() {
     overlay.replaceChildren();
+    if (!state.showSelection) return;
     const origin = canvas.getBoundingClientRect();
     for (const key of state.selected) {
       const el = elementOf(key);
@@ -183,7 +338,7 @@
     if (s.filters) state.filters = s.filters;
     if (s.selectable) state.selectable = new Set(s.selectable);
     if (s.selected) state.selected = new Set(s.selected);
-    for (const k of ['canUndo', 'canRedo', 'canSave', 'lastFilter'])
+    for (const k of ['canUndo', 'canRedo', 'canSave', 'lastFilter', 'lastFilterIndex', 'modified'])
       if (k in s) state[k] = s[k];
     if (s.name !== undefined) $('doc-name').textContent = s.name;
     updateMenus();
@@ -193,7 +348,7 @@
   async function select(keys) {
     try {
       applyState(await call('select', { ids: [...keys] }));
-      status(state.selected.size ? `${state.selected.size} selected` : 'Nothing selected');
+      selectionStatus();
     } catch (e) { status(e.message); }
   }
 
@@ -304,13 +459,19 @@
     const action = (name) => document.querySelector(`[data-action="${name}"]`);
     action('undo').disabled = !state.canUndo;
     action('redo').disabled = !state.canRedo;
-    const anyEnabled = state.filters.some((f) => f.enabled);
-    action('last').disabled = !state.lastFilter || !anyEnabled;
-    action('last').textContent = state.lastFilter ? 'Apply last filter (' + state.lastFilter.replace(/\.\.\.$/, '') + ')' : 'Apply last filter';
+    // Apply last filter: the last run that was kept, named, while it can run on the selection.
+    const last = state.lastFilterIndex === null || state.lastFilterIndex === undefined
+      ? null : state.filters[state.lastFilterIndex];
+    action('last').disabled = !last || !last.enabled;
+    action('last').textContent = last ? 'Apply last filter (' + last.title.replace(/\.\.\.$|…$/, '') + ')' : 'Apply last filter';
   }
 
   const actions = {
-    open: () => $('file-input').click(),
+    open: () => {
+      if (state.modified && !confirm(`Discard the unsaved changes to ${$('doc-name').textContent || 'the drawing'}?`))
+        return;
+      $('file-input').click();
+    },
     save: () => save(),
     download: () => download(),
     undo: () => undoRedo('undo'),
@@ -323,11 +484,15 @@
     b.addEventListener('click', () => { closeMenus(); actions[b.dataset.action](); });
 
   document.addEventListener('keydown', (e) => {
-    if (state.dialog) {
-      if (e.key === 'Escape') { e.preventDefault(); sendEvent({ kind: 'close' }); }
-      return;
+    if (e.key === 'Tab' && trapTab(e)) return;
+    if (!infoOpen() && viewKey(e)) return;
+    if (e.key === 'Escape') {
+      // Esc closes an open menu first, then the box on top, then the dialog (Cancel).
+      if (document.querySelector('.menu.open')) { e.preventDefault(); closeMenus(); return; }
+      if (infoOpen()) { e.preventDefault(); closeInfo(); return; }
+      if (state.dialog) { e.preventDefault(); sendEvent({ kind: 'close' }); return; }
     }
-    if (infoOpen()) return;
+    if (state.dialog || infoOpen()) return;
     const mod = e.ctrlKey || e.metaKey;
     if (mod && e.key.toLowerCase() === 'z') { e.preventDefault(); undoRedo(e.shiftKey ? 'redo' : 'undo'); }
     else if (mod && e.key.toLowerCase() === 'y') { e.preventDefault(); undoRedo('redo'); }
@@ -336,9 +501,27 @@
     else if (mod && e.key.toLowerCase() === 'f') { e.preventDefault(); applyLast(); }
   });
 
-  $('zoom').addEventListener('change', () => setZoom(parseFloat($('zoom').value) / 100));
-  $('zoom-in').addEventListener('click', () => setZoom(state.zoom * 1.25));
-  $('zoom-out').addEventListener('click', () => setZoom(state.zoom / 1.25));
+  $('zoom').addEventListener('change', () => setZoom(parseFloat($('zoom').value) / 100, ...viewCentre()));
+  $('zoom-in').addEventListener('click', () => setZoom(state.zoom * 1.25, ...viewCentre()));
+  $('zoom-out').addEventListener('click', () => setZoom(state.zoom / 1.25, ...viewCentre()));
+  $('zoom-fit').addEventListener('click', () => setZoom(fitZoom()));
+  $('show-selection').addEventListener('change', () => {
+    state.showSelection = $('show-selection').checked;
+    drawSelection();
+  });
+
+  // The view's keys, also while a filter dialog is open: Ctrl + and Ctrl - zoom, Ctrl 0 fits
+  // the page in the window, Ctrl 1 shows it at actual size.
+  function viewKey(e) {
+    if (!(e.ctrlKey || e.metaKey) || e.altKey) return false;
+    if (e.key === '+' || e.key === '=') setZoom(state.zoom * 1.25, ...viewCentre());
+    else if (e.key === '-') setZoom(state.zoom / 1.25, ...viewCentre());
+    else if (e.key === '0') setZoom(fitZoom());
+    else if (e.key === '1') setZoom(1, ...viewCentre());
+    else return false;
+    e.preventDefault();
+    return true;
+  }
 
   async function undoRedo(which) {
     try {
@@ -353,11 +536,13 @@
     if (!state.canSave) return download();
     try {
       const s = await call('save', {});
+      applyState(s);
       status('Saved ' + s.saved);
     } catch (e) { showInfo('Save', [e.message]); }
   }
 
   function download() {
+    if (!state.canSave) { state.modified = false; }
     const a = document.createElement('a');
     a.href = 'api/download';
     a.download = $('doc-name').textContent || 'drawing.svg';
@@ -374,7 +559,7 @@
       const text = await file.text();
       const name = file.name.replace(/[^\x20-\x7e]/g, '_');
       const s = await call('open', null, { raw: text, headers: { 'X-File-Name': name } });
-      loadDrawing(s.drawing.full);
+      loadDrawing(s.drawing.full, true);
       applyState(s);
       status('Opened ' + s.name);
     } catch (e) { showInfo('Open', [e.message]); }
@@ -383,6 +568,12 @@
   // ---- Boxes that only inform: About, the plug-in's error dialog, alerts ------------------
   const infoQueue = [];
   function infoOpen() { return document.querySelector('.window.info') !== null; }
+  function closeInfo() {
+    const wins = document.querySelectorAll('.window.info');
+    if (!wins.length) return;
+    wins[wins.length - 1].remove();
+    nextInfo();
+  }
 
   function showInfo(title, texts, layout) {
     infoQueue.push({ title, texts, layout });
@@ -391,8 +582,7 @@
 
   function nextInfo() {
     const next = infoQueue.shift();
-    if (!next) { if (!state.dialog) backdrop.hidden = true; return; }
-    backdrop.hidden = false;
+    if (!next) { updateBackdrop(); return; }
     const win = makeWindow(next.title, 'info', () => { win.remove(); nextInfo(); });
     const body = win.querySelector('.body');
     if (next.layout) {
@@ -426,6 +616,14 @@
       setTimeout(() => ok.focus(), 0);
     }
     document.body.appendChild(win);
+    updateBackdrop();
+  }
+
+  // The backdrop holds off the document while a window is open; a filter dialog alone
+  // leaves the view (scroll, zoom, the selection boxes' switch) to the user.
+  function updateBackdrop() {
+    backdrop.hidden = !state.dialog && !infoOpen();
+    backdrop.classList.toggle('view-free', !!state.dialog && !infoOpen());
   }
 
   function makeWindow(title, kind, onClose) {
@@ -447,22 +645,73 @@
     const body = document.createElement('div');
     body.className = 'body';
     win.append(bar, body);
-    // The window moves by its title bar, so that the artwork under it can be reached.
+    // The window moves by its title bar, so that the artwork under it can be reached; it
+    // keeps its size and stays on screen.
     bar.addEventListener('pointerdown', (e) => {
-      if (e.target === close) return;
+      if (e.target === close || e.button !== 0) return;
+      e.preventDefault();
       const r = win.getBoundingClientRect();
       const dx = e.clientX - r.left, dy = e.clientY - r.top;
       bar.setPointerCapture(e.pointerId);
-      const move = (m) => {
-        win.style.transform = 'none';
-        win.style.left = m.clientX - dx + 'px';
-        win.style.top = m.clientY - dy + 'px';
+      const move = (m) => moveWindow(win, m.clientX - dx, m.clientY - dy);
+      const up = () => {
+        bar.removeEventListener('pointermove', move);
+        bar.removeEventListener('pointerup', up);
+        bar.removeEventListener('pointercancel', up);
       };
-      const up = () => { bar.removeEventListener('pointermove', move); bar.removeEventListener('pointerup', up); };
       bar.addEventListener('pointermove', move);
       bar.addEventListener('pointerup', up);
+      bar.addEventListener('pointercancel', up);
     });
     return win;
+  }
+
+  // Puts a window's top left corner at (left, top), kept inside the browser's window (its
+  // title bar first, should the window be larger); its size stays as it is.
+  function moveWindow(win, left, top) {
+    const r = win.getBoundingClientRect();
+    const maxLeft = Math.max(0, window.innerWidth - r.width);
+    const maxTop = Math.max(0, window.innerHeight - r.height);
+    win.style.transform = 'none';
+    win.style.right = 'auto';
+    win.style.left = Math.min(Math.max(0, left), maxLeft) + 'px';
+    win.style.top = Math.min(Math.max(0, top), maxTop) + 'px';
+  }
+
+  // A smaller browser window brings the windows it would hide back into sight.
+  window.addEventListener('resize', () => {
+    for (const win of document.querySelectorAll('.window')) {
+      const r = win.getBoundingClientRect();
+      if (r.right > window.innerWidth || r.bottom > window.innerHeight || r.left < 0 || r.top < 0)
+        moveWindow(win, r.left, r.top);
+    }
+  });
+
+  // The window that takes the keyboard: the topmost box that informs, else the dialog.
+  function topWindow() {
+    const windows = document.querySelectorAll('.window');
+    return windows.length ? windows[windows.length - 1] : null;
+  }
+
+  function focusables(win) {
+    return [...win.querySelectorAll('button, input, select, textarea, [tabindex]')].filter((el) =>
+      !el.disabled && el.tabIndex >= 0 && el.getClientRects().length > 0 &&
+      getComputedStyle(el).visibility !== 'hidden');
+  }
+
+  // Tab and Shift-Tab go round the controls of the modal window and never leave it.
+  function trapTab(e) {
+    const win = topWindow();
+    if (!win) return false;
+    const list = focusables(win);
+    if (!list.length) { e.preventDefault(); return true; }
+    const at = list.indexOf(document.activeElement);
+    let next;
+    if (at < 0) next = e.shiftKey ? list[list.length - 1] : list[0];
+    else next = list[(at + (e.shiftKey ? list.length - 1 : 1)) % list.length];
+    e.preventDefault();
+    next.focus();
+    return true;
   }
 
   function place(el, bounds) {
@@ -641,9 +890,14 @@
       dialogHostZoom = answer.zoom;
     }
     qv.dialogOpen = true;
-    backdrop.hidden = false;
+    updateBackdrop();
     updateDialog(win, d);
     win._note.textContent = answer.note || '';
+    // The keyboard works in the dialog from the start.
+    if (!win.contains(document.activeElement) && topWindow() === win) {
+      const first = focusables(win)[0];
+      if (first) first.focus({ preventScroll: true });
+    }
     // The dialog's zoom field sets the zoom of document view 0: the page's view follows.
     if (answer.zoom !== undefined && answer.zoom !== dialogHostZoom) {
       dialogHostZoom = answer.zoom;
@@ -655,7 +909,7 @@
     if (state.dialog) state.dialog.remove();
     state.dialog = null;
     qv.dialogOpen = false;
-    backdrop.hidden = !infoOpen();
+    updateBackdrop();
     applyRedraw(s.redraw);
     applyState(s);
     status(s.outcome === 'applied' ? 'Applied' : s.outcome === 'cancelled' ? 'Cancelled' : 'Failed: ' + s.message);
@@ -674,8 +928,11 @@
     closeMenus();
     if (state.dialog || state.busy) return;
     state.busy = true;
-    status('Running ' + state.filters[index].title);
-    try { handleAnswer(await call('filter', { filter: index })); }
+    status('Opening ' + state.filters[index].title);
+    try {
+      handleAnswer(await call('filter', { filter: index }));
+      if (state.dialog) status(state.filters[index].title.replace(/\.\.\.$|…$/, '') + ': the preview shows the dialog\'s settings');
+    }
     catch (e) { showInfo('Filter', [e.message]); }
     finally { state.busy = false; }
   }
@@ -690,22 +947,49 @@
   }
 
   // Every user change in the dialog is one event; its answer carries the dialog as it now is
-  // and the redraw of the preview.
-  async function sendEvent(event) {
+  // and the redraw of the preview. Changes made while a preview is on its way wait, and go
+  // together in the next request: the host gives each to the dialog in turn and answers
+  // with the preview of the last, so that the page draws only what it will keep.
+  const waiting = [];     // events not sent yet, each with the time it was made
+  let inFlight = false;
+
+  function sendEvent(event) {
     if (!state.dialog) return;
-    const changed = performance.now();
+    waiting.push({ event, changed: performance.now() });
+    if (!inFlight) flushEvents();
+  }
+
+  async function flushEvents() {
+    if (!waiting.length || !state.dialog) { waiting.length = 0; return; }
+    inFlight = true;
+    const batch = waiting.splice(0);
+    const body = batch.length === 1 ? batch[0].event : { events: batch.map((b) => b.event) };
+    const closing = batch.some((b) => b.event.kind === 'close');
+    status(closing ? 'Closing the dialog…' : 'Previewing…');
     try {
-      const s = await call('event', event);
+      const response = await call('event', body, { measure: true });
+      const s = response;
       const answered = performance.now();
       handleAnswer(s);
+      if (state.dialog && !waiting.length) status(s.note ? s.note : 'Preview shown');
       const applied = performance.now();
-      qv.events++;
-      requestAnimationFrame(() => {
-        qv.lastTiming = { event, changed, answered, applied, drawn: performance.now() };
-      });
+      qv.batches++;
+      // Drawn: the frame after the changes were applied has been painted.
+      requestAnimationFrame(() => setTimeout(() => {
+        qv.events += batch.length;
+        qv.lastTiming = {
+          event: batch.at(-1).event, events: batch.length, changed: batch.at(-1).changed,
+          first: batch[0].changed, answered, applied, drawn: performance.now(), bytes: s._bytes,
+        };
+      }, 0));
     } catch (e) {
+      qv.events += batch.length;
       if (state.dialog) state.dialog._note.textContent = e.message;
+      status(e.message);
+    } finally {
+      inFlight = false;
     }
+    if (waiting.length) flushEvents();
   }
 
   // A value picker: press on it and drag onto the artwork; where the pointer is released
@@ -736,6 +1020,11 @@
     document.addEventListener('pointerup', up, true);
   }
 
+  // Closing or leaving the page with changes not saved asks first.
+  window.addEventListener('beforeunload', (e) => {
+    if (state.modified && !qv.hostStopped) { e.preventDefault(); e.returnValue = ''; }
+  });
+
   // Leaving the page with the dialog open is Cancel.
   window.addEventListener('pagehide', () => {
     if (state.dialog)
@@ -754,10 +1043,10 @@
         await call('event', { kind: 'close' }).catch(() => {});
         s = await call('document', null, { method: 'GET' });
       }
-      loadDrawing(s.drawing.full);
+      loadDrawing(s.drawing.full, true);
       applyState(s);
       for (const a of s.alerts || []) showInfo('Alert', [a]);
-      status(`${state.selectable.size} paths; nothing selected`);
+      selectionStatus();
       qv.ready = true;
     } catch (e) {
       status('Cannot load the document: ' + e.message);
