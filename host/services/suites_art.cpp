@@ -53,14 +53,11 @@ std::int16_t visibleType(ArtType t) {
 
 // Refuses a value that is not finite, noting for the run's message which art it was for.
 QvErr refuseNotFinite(const Target& t, const std::string& what) {
-    if (HostServices* hs = HostServices::current()) {
-        const std::string art =
-            t.art ? std::string(t.art->svgId.empty()
-                                    ? "a path the filter made"
-                                    : "<" + t.art->svgElement + " id=\"" + t.art->svgId + "\">")
-                  : std::string("art");
-        hs->noteRefusal(art + " was given " + what);
-    }
+    HostServices* hs = HostServices::current();
+    if (!hs) return kQvNotFiniteErr;
+    std::string art = "art the filter made";
+    if (!t.art->svgId.empty()) art = "<" + t.art->svgElement + " id=\"" + t.art->svgId + "\">";
+    hs->noteRefusal(art + " was given " + what);
     return kQvNotFiniteErr;
 }
 

@@ -110,7 +110,6 @@ std::unique_ptr<PluginModule> openModule(const PluginChoice& choice,
     return module;
 }
 
-// One run of the operation, step by step.
 // What the host can see of a kept block the filter refused: the first 32-bit field holding
 // the bits of a real that is not finite. The block's layout is the plug-in's: the field is
 // named by its number, and its bits read both ways, since as an integer they are a count
@@ -130,6 +129,7 @@ std::string keptBlockFault(std::span<const std::uint8_t> bytes) {
     return "a count in them lies outside its field's limits";
 }
 
+// One run of the operation, step by step.
 class ApplyOperation {
   public:
     explicit ApplyOperation(ApplyRequest request) : request_(std::move(request)) {}

@@ -31,7 +31,8 @@ class Scanner {
   public:
     explicit Scanner(std::string_view s) : s_(s) {}
     std::size_t pos() const { return i_; }
-    // Whether the last number refused was well-formed but beyond what a double holds.
+    // Whether the last number refused was well-formed but beyond what a double holds (a
+    // number refused for its form leaves it false: a refused number ends the reading).
     bool outOfRange() const { return outOfRange_; }
     bool done() {
         skipWsp();
@@ -66,7 +67,6 @@ class Scanner {
         static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
         skipWsp();
-        outOfRange_ = false;
         const std::size_t start = i_, n = s_.size();
         const char* s = s_.data();
         std::size_t j = i_;
@@ -110,11 +110,10 @@ class Scanner {
         if (s[from] == '+') ++from;
         double v = 0;
         auto [ptr, ec] = std::from_chars(s + from, s + j, v);
-        if (ec != std::errc() || ptr != s + j || !std::isfinite(v)) {
-            outOfRange_ =
-                ec == std::errc::result_out_of_range || (ptr == s + j && !std::isfinite(v));
-            return false;
-        }
+        // Only this path can meet a number beyond a double (the short one above cannot),
+        // and a refused number ends the reading: the mark is kept here, off the common path.
+        outOfRange_ = ec == std::errc::result_out_of_range || (ptr == s + j && !std::isfinite(v));
+        if (ec != std::errc() || ptr != s + j || !std::isfinite(v)) return false;
         i_ = j;
         out = v;
         return true;
